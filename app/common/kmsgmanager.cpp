@@ -1,0 +1,7 @@
+#include "kmsgmanager.h"
+
+KMsgManager *KMsgManager::instance()
+{
+    static KMsgManager manager;
+    return &manager;
+}
