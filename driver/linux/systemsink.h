@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "reporttranslator.h"
+
+// Where a report goes after the filter: what the rest of the system sees.
+class SystemSink
+{
+public:
+    virtual ~SystemSink() = default;
+    virtual void deliver(const uint8_t *report, size_t length) = 0;
+};
+
+// Re-emits filtered reports as input events of a virtual device made through
+// /dev/uinput, standing in for the receiver's grabbed event nodes.
+class UinputSink : public SystemSink
+{
+public:
+    ~UinputSink() override;
+    // nullptr (and the reason in *error) when uinput cannot be used.
+    static UinputSink *create(const std::string &uinputPath, std::string *error);
+    void deliver(const uint8_t *report, size_t length) override;
+
+private:
+    explicit UinputSink(int fd) : m_fd(fd) {}
+    int m_fd;
+    ReportTranslator m_translator;
+};
+
+// Takes the receiver's own event nodes away from the rest of the system
+// (EVIOCGRAB) and drains them; released on destruction.
+class InputGrabber
+{
+public:
+    ~InputGrabber();
+    bool grab(const std::string &path, std::string *error);
+    // Descriptors to poll; their events are read and dropped.
+    const int *fds() const { return m_fds; }
+    int count() const { return m_count; }
+    void drain(int fd);
+
+private:
+    // A receiver exposes a handful of event nodes (mouse, keyboard,
+    // consumer, system control); 16 is ample.
+    static constexpr int kMaxNodes = 16;
+    int m_fds[kMaxNodes] = {};
+    int m_count = 0;
+};
