@@ -58,8 +58,9 @@ private slots:
         QTest::addColumn<QByteArray>("value");
         auto linux = platform::createLinuxSecrets();
         QByteArray good = linux->protect("secret-token");
-        QByteArray flipped = good;
-        flipped[flipped.size() - 3] = flipped.at(flipped.size() - 3) == 'A' ? 'B' : 'A';
+        QByteArray box = QByteArray::fromBase64(good.mid(4));
+        box[box.size() - 1] = char(box.at(box.size() - 1) ^ 0x01);
+        const QByteArray flipped = "zb1:" + box.toBase64();
         QTest::newRow("plain text") << QByteArray("secret-token");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("prefix only") << QByteArray("zb1:");
