@@ -86,13 +86,15 @@ class DriverLinkTest : public QObject
 {
     Q_OBJECT
 
-private slots:
-    void backends_data()
+private:
+    static void backends_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("sim") << QStringLiteral("sim");
         QTest::newRow("linux") << QStringLiteral("linux");
     }
+
+private slots:
 
     void captureRoundTrip_data() { backends_data(); }
     void captureRoundTrip()
