@@ -54,7 +54,11 @@ void KDeviceHookUsbWork::work()
         if (m_link->deviceIoControl(device, IOCTL_WT_READ, &input, sizeof input, &value, sizeof value, &returned) &&
             returned == sizeof value) {
             qDebug().nospace() << "[INFO] KDeviceHookUsbWork receive data: " << value;
-            emit sigKeyDown(ulong(value));
+            // The read that follows stop() is woken by stop(), not by a
+            // capture: its slot holds an old value, which must not become a
+            // key press once the back end is started again.
+            if (m_running)
+                emit sigKeyDown(ulong(value));
         } else {
             qDebug() << "[Error] DeviceIoControl IOCTL_WT_READ";
         }

@@ -187,9 +187,10 @@ private slots:
         rig.sim.deliverReport(bytes({0x00, 0, 0, 0, 0, 0, 0}));
         QTRY_COMPARE(keys.size(), 1);
         QVERIFY(rig.hook->stop());
-        // the stop's wake-up read is not a capture of the driver
-        QTRY_VERIFY(CaptureLog::take().contains(QStringLiteral("[INFO] KDeviceHookUsbWork work thread exit!")));
+        // the stop's wake-up read is logged but is not a capture of the driver
+        QVERIFY(CaptureLog::take().contains(QStringLiteral("[INFO] KDeviceHookUsbWork work thread exit!")));
         QCoreApplication::processEvents();
+        QCOMPARE(keys.size(), 1);
         keys.clear();
 
         const int before = rig.sim.requests().size();
