@@ -330,7 +330,8 @@ void CaptureService::readReports(size_t sourceIndex)
             m_sources.erase(m_sources.begin() + long(sourceIndex));
             return;
         }
-        {
+        const ReportKind kind = source.layout().kindOf(report, size_t(n));
+        if (kind == ReportKind::Mouse || kind == ReportKind::Consumer) {
             std::lock_guard<std::mutex> guard(m_lock);
             const vl_u32 count = vlcore_filter_report(&m_core, report, vl_u32(n));
             if (count > 0 && m_core.semaphore) {
@@ -341,7 +342,7 @@ void CaptureService::readReports(size_t sourceIndex)
             }
         }
         if (m_sink)
-            m_sink->deliver(report, size_t(n));
+            m_sink->deliver(kind, report, size_t(n));
     }
 }
 

@@ -2,9 +2,10 @@
 //
 //   vlusbdriverd [--user UID] [--socket PATH] [--hidraw /dev/hidrawN]... [--sys DIR]
 //
-// Without --hidraw it serves every hidraw node of the receiver (vendor
-// 0x2F1C, product 0x2030). Without --user it serves the user that started it
-// (SUDO_UID when started through sudo). The socket defaults to
+// Without --hidraw it serves the hidraw nodes of the receiver (vendor
+// 0x2F1C, product 0x2030) that carry mouse or consumer reports. Without
+// --user it serves the user that started it (SUDO_UID when started through
+// sudo). The socket defaults to
 // /run/vlusbdriver/vlusbdriver-<uid>.sock.
 #include <signal.h>
 #include <sys/stat.h>
@@ -88,21 +89,15 @@ int main(int argc, char **argv)
     CaptureService service(served);
     service.setLog(logLine);
 
-    std::vector<std::string> evdev;
+    std::vector<ReceiverNode> nodes;
     if (hidraw.empty()) {
-        const ReceiverNodes nodes = findReceiverNodes(sysRoot, 0x2F1C, 0x2030);
-        hidraw = nodes.hidraw;
-        evdev = nodes.evdev;
+        nodes = findReceiverNodes(sysRoot, 0x2F1C, 0x2030);
+    } else {
+        for (const std::string &path : hidraw)
+            nodes.push_back(describeHidrawNode(sysRoot, path));
     }
-    if (hidraw.empty())
+    if (nodes.empty())
         logLine("no receiver found (vendor 2F1C, product 2030): nothing to filter until restarted");
-    for (const std::string &path : hidraw) {
-        std::string error;
-        if (ReportSource *source = ReportSource::openPath(path, &error))
-            service.addSource(std::unique_ptr<ReportSource>(source));
-        else
-            logLine(error);
-    }
 
     // Captured buttons can only be kept from the system when the receiver's
     // own event nodes are grabbed, and grabbing is only right when what is
@@ -112,13 +107,40 @@ int main(int argc, char **argv)
     if (!sink) {
         logLine("uinput is not available (" + error + "): the receiver's event nodes are not grabbed, "
                 "captured buttons also reach the system");
-    } else {
-        auto grabber = std::make_unique<InputGrabber>();
-        for (const std::string &path : evdev) {
+    }
+    auto grabber = std::make_unique<InputGrabber>();
+
+    for (const ReceiverNode &node : nodes) {
+        if (node.descriptor.empty()) {
+            logLine(node.hidraw + ": report descriptor unreadable; left alone");
+            continue;
+        }
+        const ReportLayout layout = ReportLayout::parse(node.descriptor.data(), node.descriptor.size());
+        if (!layout.hasFilteredReports()) {
+            logLine(node.hidraw + ": no mouse or consumer reports; left alone");
+            continue;
+        }
+        std::string openError;
+        ReportSource *source = ReportSource::openPath(node.hidraw, &openError);
+        if (!source) {
+            logLine(openError);
+            continue;
+        }
+        source->setLayout(layout);
+        service.addSource(std::unique_ptr<ReportSource>(source));
+        if (!sink)
+            continue;
+        if (!layout.canReemit()) {
+            logLine(node.hidraw + ": carries input that cannot be given back; its event nodes are not grabbed");
+            continue;
+        }
+        for (const std::string &path : node.evdev) {
             std::string grabError;
             if (!grabber->grab(path, &grabError))
                 logLine(grabError);
         }
+    }
+    if (sink) {
         service.setGrabber(std::move(grabber));
         service.setSystemSink(std::move(sink));
     }

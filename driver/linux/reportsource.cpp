@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 ReportSource::ReportSource(int fd, std::string name)
     : m_fd(fd), m_name(std::move(name))
@@ -72,9 +73,27 @@ bool matchesHidId(const std::string &ueventPath, uint16_t vendor, uint16_t produ
 
 } // namespace
 
-ReceiverNodes findReceiverNodes(const std::string &sysRoot, uint16_t vendor, uint16_t product)
+ReceiverNode describeHidrawNode(const std::string &sysRoot, const std::string &devicePath)
 {
-    ReceiverNodes nodes;
+    const size_t slash = devicePath.rfind('/');
+    const std::string name = slash == std::string::npos ? devicePath : devicePath.substr(slash + 1);
+    const std::string device = sysRoot + "/class/hidraw/" + name + "/device";
+    ReceiverNode node;
+    node.hidraw = devicePath;
+    std::ifstream rd(device + "/report_descriptor", std::ios::binary);
+    node.descriptor.assign(std::istreambuf_iterator<char>(rd), std::istreambuf_iterator<char>());
+    for (const std::string &input : listDir(device + "/input")) {
+        for (const std::string &ev : listDir(device + "/input/" + input)) {
+            if (ev.compare(0, 5, "event") == 0)
+                node.evdev.push_back("/dev/input/" + ev);
+        }
+    }
+    return node;
+}
+
+std::vector<ReceiverNode> findReceiverNodes(const std::string &sysRoot, uint16_t vendor, uint16_t product)
+{
+    std::vector<ReceiverNode> nodes;
     const std::string classDir = sysRoot + "/class/hidraw";
     for (const std::string &name : listDir(classDir)) {
         if (name.compare(0, 6, "hidraw") != 0)
@@ -82,13 +101,7 @@ ReceiverNodes findReceiverNodes(const std::string &sysRoot, uint16_t vendor, uin
         const std::string device = classDir + "/" + name + "/device";
         if (!matchesHidId(device + "/uevent", vendor, product))
             continue;
-        nodes.hidraw.push_back("/dev/" + name);
-        for (const std::string &input : listDir(device + "/input")) {
-            for (const std::string &ev : listDir(device + "/input/" + input)) {
-                if (ev.compare(0, 5, "event") == 0)
-                    nodes.evdev.push_back("/dev/input/" + ev);
-            }
-        }
+        nodes.push_back(describeHidrawNode(sysRoot, "/dev/" + name));
     }
     return nodes;
 }

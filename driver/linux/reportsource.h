@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "reportlayout.h"
+
 // One stream of the receiver's input reports: a /dev/hidrawN node, or any
 // descriptor that delivers one report per read (the simulator, a test).
 class ReportSource
@@ -20,20 +22,28 @@ public:
 
     int fd() const { return m_fd; }
     const std::string &name() const { return m_name; }
+    // What the reports are (from the interface's report descriptor); without
+    // one the kind follows from the length.
+    void setLayout(const ReportLayout &layout) { m_layout = layout; }
+    const ReportLayout &layout() const { return m_layout; }
     // One report; 0 at end of stream, -1 on error (errno set; EAGAIN: none).
     long readReport(uint8_t *buffer, size_t capacity);
 
 private:
     int m_fd;
     std::string m_name;
+    ReportLayout m_layout;
 };
 
-// The receiver's nodes as the kernel lists them under sysRoot (normally
-// "/sys"): hidraw nodes of vendor 0x2F1C product 0x2030 and the event nodes
-// that the kernel's own HID driver made for the same device.
-struct ReceiverNodes
+// One interface of the receiver as the kernel lists it under sysRoot
+// (normally "/sys"): its hidraw node, its report descriptor, and the event
+// nodes that the kernel's own HID driver made for it.
+struct ReceiverNode
 {
-    std::vector<std::string> hidraw; // "/dev/hidraw3"
-    std::vector<std::string> evdev;  // "/dev/input/event7"
+    std::string hidraw;             // "/dev/hidraw3"
+    std::vector<uint8_t> descriptor; // empty when unreadable
+    std::vector<std::string> evdev; // "/dev/input/event7"
 };
-ReceiverNodes findReceiverNodes(const std::string &sysRoot, uint16_t vendor, uint16_t product);
+// The node of /dev/hidrawN (descriptor and event nodes from sysRoot).
+ReceiverNode describeHidrawNode(const std::string &sysRoot, const std::string &devicePath);
+std::vector<ReceiverNode> findReceiverNodes(const std::string &sysRoot, uint16_t vendor, uint16_t product);

@@ -23,6 +23,16 @@ int16_t le16(const uint8_t *p)
 
 } // namespace
 
+uint16_t ReportTranslator::systemKey(uint8_t usage)
+{
+    switch (usage) {
+    case 0x81: return KEY_POWER;
+    case 0x82: return KEY_SLEEP;
+    case 0x83: return KEY_WAKEUP;
+    default: return 0;
+    }
+}
+
 uint16_t ReportTranslator::consumerKey(uint16_t usage)
 {
     for (const auto &k : kConsumerKeys) {
@@ -37,24 +47,36 @@ std::vector<uint16_t> ReportTranslator::keyCodes()
     std::vector<uint16_t> codes(std::begin(kButtonCodes), std::end(kButtonCodes));
     for (const auto &k : kConsumerKeys)
         codes.push_back(k.key);
+    for (uint8_t usage = 0x81; usage <= 0x83; ++usage)
+        codes.push_back(systemKey(usage));
     return codes;
 }
 
-std::vector<ReportTranslator::Event> ReportTranslator::translate(const uint8_t *report, size_t length)
+namespace {
+
+// One-key-at-a-time collections: a new key releases the one held.
+void pressOnly(std::vector<ReportTranslator::Event> &events, uint16_t &held, uint16_t key)
+{
+    if (held && held != key) {
+        events.push_back({EV_KEY, held, 0});
+        held = 0;
+    }
+    if (key && key != held) {
+        events.push_back({EV_KEY, key, 1});
+        held = key;
+    }
+}
+
+} // namespace
+
+std::vector<ReportTranslator::Event> ReportTranslator::translate(ReportKind kind, const uint8_t *report, size_t length)
 {
     std::vector<Event> events;
-    if (length == 3) {
-        const uint16_t usage = uint16_t(report[1] | report[2] << 8);
-        const uint16_t key = consumerKey(usage);
-        if (m_heldConsumerKey && m_heldConsumerKey != key) {
-            events.push_back({EV_KEY, m_heldConsumerKey, 0});
-            m_heldConsumerKey = 0;
-        }
-        if (key && key != m_heldConsumerKey) {
-            events.push_back({EV_KEY, key, 1});
-            m_heldConsumerKey = key;
-        }
-    } else if (length >= 6) {
+    if (kind == ReportKind::Consumer && length == 3) {
+        pressOnly(events, m_heldConsumerKey, consumerKey(uint16_t(report[1] | report[2] << 8)));
+    } else if (kind == ReportKind::System && length == 2) {
+        pressOnly(events, m_heldSystemKey, systemKey(report[1]));
+    } else if (kind == ReportKind::Mouse && length >= 6) {
         const uint8_t buttons = report[0] & 0x1F;
         for (int bit = 0; bit < 5; ++bit) {
             const bool now = buttons & (1u << bit);

@@ -45,9 +45,9 @@ UinputSink::~UinputSink()
     ::close(m_fd);
 }
 
-void UinputSink::deliver(const uint8_t *report, size_t length)
+void UinputSink::deliver(ReportKind kind, const uint8_t *report, size_t length)
 {
-    const std::vector<ReportTranslator::Event> events = m_translator.translate(report, length);
+    const std::vector<ReportTranslator::Event> events = m_translator.translate(kind, report, length);
     if (events.empty())
         return;
     std::vector<input_event> out(events.size());

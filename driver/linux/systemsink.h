@@ -11,7 +11,7 @@ class SystemSink
 {
 public:
     virtual ~SystemSink() = default;
-    virtual void deliver(const uint8_t *report, size_t length) = 0;
+    virtual void deliver(ReportKind kind, const uint8_t *report, size_t length) = 0;
 };
 
 // Re-emits filtered reports as input events of a virtual device made through
@@ -22,7 +22,7 @@ public:
     ~UinputSink() override;
     // nullptr (and the reason in *error) when uinput cannot be used.
     static UinputSink *create(const std::string &uinputPath, std::string *error);
-    void deliver(const uint8_t *report, size_t length) override;
+    void deliver(ReportKind kind, const uint8_t *report, size_t length) override;
 
 private:
     explicit UinputSink(int fd) : m_fd(fd) {}

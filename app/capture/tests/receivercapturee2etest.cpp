@@ -23,7 +23,7 @@ constexpr quint32 kRf = 0x11223344;
 class RecordingSink : public SystemSink
 {
 public:
-    void deliver(const uint8_t *report, size_t length) override
+    void deliver(ReportKind, const uint8_t *report, size_t length) override
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_reports << QByteArray(reinterpret_cast<const char *>(report), int(length));
@@ -52,6 +52,11 @@ QByteArray hex(const char *h)
     return QByteArray::fromHex(h);
 }
 
+ReportLayout layoutOf(const QByteArray &descriptor)
+{
+    return ReportLayout::parse(reinterpret_cast<const uint8_t *>(descriptor.constData()), size_t(descriptor.size()));
+}
+
 int openDescriptorCount()
 {
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size();
@@ -63,8 +68,8 @@ struct World
 {
     sim::DeviceSimulator simulator;
     std::unique_ptr<sim::SimHidBackend> hid;
-    std::unique_ptr<HidReportPump> mousePump;
-    std::unique_ptr<HidReportPump> consumerPump;
+    std::unique_ptr<HidReportPump> mouseInterface;  // MI_00
+    std::unique_ptr<HidReportPump> secondInterface; // MI_01: consumer, system, command, interrupt
     QTemporaryDir dir;
     std::unique_ptr<CaptureService> service;
     RecordingSink *system = nullptr;
@@ -79,14 +84,24 @@ struct World
         simulator.setSlot(0, kRf);
         hid = std::make_unique<sim::SimHidBackend>(&simulator);
         if (withService) {
+            // Each interface is read as one stream with the layout of its
+            // report descriptor, as the service reads /dev/hidrawN.
             const QStringList paths = simulator.receiverPaths(0);
-            mousePump = std::make_unique<HidReportPump>(
-                hid->open(paths.value(sim::DeviceSimulator::MouseCollection), platform::HidAccess::Read));
-            consumerPump = std::make_unique<HidReportPump>(
-                hid->open(paths.value(sim::DeviceSimulator::ConsumerCollection), platform::HidAccess::Read));
+            auto open = [&](sim::DeviceSimulator::Collection c) {
+                return hid->open(paths.value(c), platform::HidAccess::Read);
+            };
+            mouseInterface = std::make_unique<HidReportPump>(
+                std::vector<platform::HidHandle>{open(sim::DeviceSimulator::MouseCollection)});
+            secondInterface = std::make_unique<HidReportPump>(std::vector<platform::HidHandle>{
+                open(sim::DeviceSimulator::ConsumerCollection), open(sim::DeviceSimulator::SystemCollection),
+                open(sim::DeviceSimulator::InterruptCollection)});
             service = std::make_unique<CaptureService>(::getuid());
-            service->addSource(mousePump->takeSource("mouse"));
-            service->addSource(consumerPump->takeSource("consumer"));
+            auto mouseSource = mouseInterface->takeSource("MI_00");
+            mouseSource->setLayout(layoutOf(sim::DeviceSimulator::receiverDescriptor(0)));
+            service->addSource(std::move(mouseSource));
+            auto secondSource = secondInterface->takeSource("MI_01");
+            secondSource->setLayout(layoutOf(sim::DeviceSimulator::receiverDescriptor(1)));
+            service->addSource(std::move(secondSource));
             auto sink = std::make_unique<RecordingSink>();
             system = sink.get();
             service->setSystemSink(std::move(sink));
@@ -112,8 +127,8 @@ struct World
             service->stop();
             serviceThread.join();
         }
-        mousePump.reset();
-        consumerPump.reset();
+        mouseInterface.reset();
+        secondInterface.reset();
     }
 };
 
@@ -186,6 +201,30 @@ private slots:
         QCOMPARE(mouse, (QList<QByteArray>{hex("02000000000000"), hex("00000000000000"), hex("0000000000fe00"),
                                            hex("00000000000000")}));
         QCOMPARE(consumer, (QList<QByteArray>{hex("03e900"), hex("030000")}));
+        QVERIFY(w.hook->stop());
+    }
+
+    void otherReportsOfTheInterfaceAreNeverFiltered()
+    {
+        // Report 9 of the interrupt channel is as long as a mouse report and
+        // starts with 0x09, which would read as left + back.
+        World w;
+        w.simulator.setSlot(1, 0x55667788);
+        QSignalSpy keys(w.hook.get(), &KHookBase::sigKeyDown);
+        QVERIFY(w.hook->start());
+        QVERIFY(w.hook->setButtonMask(0x1FF));
+        QVERIFY(w.hook->setMediaMask(0xFFFF));
+        w.simulator.switchToSlot(1);
+        w.simulator.switchToSlot(0, 0x0A, 0x0B); // the mouse comes back: report 9 here
+        w.simulator.systemKey(0x82);
+        w.simulator.systemKey(0);
+        w.simulator.setButtons(0x10);            // a bound press, last
+        QTRY_COMPARE(keys.size(), 1);
+        QCOMPARE(keyAt(keys, 0), 0x10ul);
+        const QList<QByteArray> seen = w.system->waitFor(4);
+        QVERIFY(seen.contains(hex("090a000b00000000")));
+        QVERIFY(seen.contains(hex("0482")));
+        QVERIFY(seen.contains(hex("0400")));
         QVERIFY(w.hook->stop());
     }
 

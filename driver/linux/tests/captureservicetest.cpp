@@ -19,7 +19,7 @@ namespace {
 class RecordingSink : public SystemSink
 {
 public:
-    void deliver(const uint8_t *report, size_t length) override
+    void deliver(ReportKind, const uint8_t *report, size_t length) override
     {
         std::lock_guard<std::mutex> g(m_mutex);
         m_reports << QByteArray(reinterpret_cast<const char *>(report), int(length));

@@ -33,39 +33,49 @@ class ReportTranslatorTest : public QObject
 private slots:
     void translate_data()
     {
+        QTest::addColumn<int>("kind");
         QTest::addColumn<QList<QByteArray>>("reports");
         QTest::addColumn<QList<QList<Event>>>("events");
 
-        QTest::newRow("right press with motion and wheel")
+        const int mouse = int(ReportKind::Mouse), consumer = int(ReportKind::Consumer), system = int(ReportKind::System);
+        QTest::newRow("right press with motion and wheel") << mouse
             << QList<QByteArray>{bytes({0x02, 5, 0, 0xFE, 0xFF, 1, 0})}
             << QList<QList<Event>>{{{EV_KEY, BTN_RIGHT, 1}, {EV_REL, REL_X, 5}, {EV_REL, REL_Y, -2}, {EV_REL, REL_WHEEL, 1}, kSyn}};
-        QTest::newRow("press then release")
+        QTest::newRow("press then release") << mouse
             << QList<QByteArray>{bytes({0x08, 0, 0, 0, 0, 0, 0}), bytes({0, 0, 0, 0, 0, 0, 0})}
             << QList<QList<Event>>{{{EV_KEY, BTN_SIDE, 1}, kSyn}, {{EV_KEY, BTN_SIDE, 0}, kSyn}};
-        QTest::newRow("cleared report makes no events")
+        QTest::newRow("cleared report makes no events") << mouse
             << QList<QByteArray>{bytes({0, 0, 0, 0, 0, 0, 0})} << QList<QList<Event>>{{}};
-        QTest::newRow("horizontal wheel only in 7 bytes")
+        QTest::newRow("horizontal wheel only in 7 bytes") << mouse
             << QList<QByteArray>{bytes({0, 0, 0, 0, 0, 0, 0xFF}), bytes({0, 0, 0, 0, 0, 0, 0xFF, 0})}
             << QList<QList<Event>>{{{EV_REL, REL_HWHEEL, -1}, kSyn}, {}};
-        QTest::newRow("large motion")
+        QTest::newRow("large motion") << mouse
             << QList<QByteArray>{bytes({0, 0x00, 0x80, 0xFF, 0x7F, 0, 0})}
             << QList<QList<Event>>{{{EV_REL, REL_X, -32768}, {EV_REL, REL_Y, 32767}, kSyn}};
-        QTest::newRow("consumer press and release")
+        QTest::newRow("consumer press and release") << consumer
             << QList<QByteArray>{bytes({3, 0xE9, 0}), bytes({3, 0, 0})}
             << QList<QList<Event>>{{{EV_KEY, KEY_VOLUMEUP, 1}, kSyn}, {{EV_KEY, KEY_VOLUMEUP, 0}, kSyn}};
-        QTest::newRow("consumer key changes without release")
+        QTest::newRow("consumer key changes without release") << consumer
             << QList<QByteArray>{bytes({3, 0xE2, 0}), bytes({3, 0xCD, 0})}
             << QList<QList<Event>>{{{EV_KEY, KEY_MUTE, 1}, kSyn}, {{EV_KEY, KEY_MUTE, 0}, {EV_KEY, KEY_PLAYPAUSE, 1}, kSyn}};
-        QTest::newRow("short reports ignored")
+        QTest::newRow("short mouse reports ignored") << mouse
             << QList<QByteArray>{bytes({1, 2}), bytes({1, 2, 3, 4, 5})} << QList<QList<Event>>{{}, {}};
+        QTest::newRow("system sleep and release") << system
+            << QList<QByteArray>{bytes({4, 0x82}), bytes({4, 0})}
+            << QList<QList<Event>>{{{EV_KEY, KEY_SLEEP, 1}, kSyn}, {{EV_KEY, KEY_SLEEP, 0}, kSyn}};
+        QTest::newRow("other reports make no events") << int(ReportKind::Other)
+            << QList<QByteArray>{bytes({9, 1, 0, 2, 0, 0, 0, 0})} << QList<QList<Event>>{{}};
+        QTest::newRow("a consumer report read as a mouse report makes nothing") << mouse
+            << QList<QByteArray>{bytes({3, 0xE9, 0})} << QList<QList<Event>>{{}};
     }
     void translate()
     {
+        QFETCH(int, kind);
         QFETCH(QList<QByteArray>, reports);
         QFETCH(QList<QList<Event>>, events);
         ReportTranslator t;
         for (int i = 0; i < reports.size(); ++i) {
-            const auto got = t.translate(reinterpret_cast<const uint8_t *>(reports[i].constData()), size_t(reports[i].size()));
+            const auto got = t.translate(ReportKind(kind), reinterpret_cast<const uint8_t *>(reports[i].constData()), size_t(reports[i].size()));
             QCOMPARE(QList<Event>(got.begin(), got.end()), events[i]);
         }
     }
@@ -86,9 +96,18 @@ private slots:
         add("hidraw1", "0003:00002F1C:00002030", {"event5", "event6"});
         add("hidraw2", "0003:00002F1C:00002031", {});
         add("hidraw3", "0003:00002f1c:00002030", {});
-        const ReceiverNodes nodes = findReceiverNodes(sys.path().toStdString(), 0x2F1C, 0x2030);
-        QCOMPARE(nodes.hidraw, (std::vector<std::string>{"/dev/hidraw1", "/dev/hidraw3"}));
-        QCOMPARE(nodes.evdev, (std::vector<std::string>{"/dev/input/event5", "/dev/input/event6"}));
+        QFile rd(sys.filePath("class/hidraw/hidraw1/device/report_descriptor"));
+        QVERIFY(rd.open(QIODevice::WriteOnly));
+        rd.write(QByteArray::fromHex("05010902a101c0"));
+        rd.close();
+        const std::vector<ReceiverNode> nodes = findReceiverNodes(sys.path().toStdString(), 0x2F1C, 0x2030);
+        QCOMPARE(nodes.size(), size_t(2));
+        QCOMPARE(nodes[0].hidraw, std::string("/dev/hidraw1"));
+        QCOMPARE(nodes[0].evdev, (std::vector<std::string>{"/dev/input/event5", "/dev/input/event6"}));
+        QCOMPARE(nodes[0].descriptor, (std::vector<uint8_t>{0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0xC0}));
+        QCOMPARE(nodes[1].hidraw, std::string("/dev/hidraw3"));
+        QVERIFY(nodes[1].evdev.empty());
+        QVERIFY(nodes[1].descriptor.empty());
     }
 };
 
