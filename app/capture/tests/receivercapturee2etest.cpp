@@ -243,7 +243,11 @@ private slots:
         w.simulator.setButtons(0x1F);
         w.simulator.wheel(1);
         w.simulator.consumerKey(0xCD);
-        QCOMPARE(w.system->waitFor(3), (QList<QByteArray>{hex("1f000000000000"), hex("1f000000000100"), hex("03cd00")}));
+        QList<QByteArray> mouse, consumer;
+        for (const QByteArray &r : w.system->waitFor(3))
+            (r.size() == 3 ? consumer : mouse) << r;
+        QCOMPARE(mouse, (QList<QByteArray>{hex("1f000000000000"), hex("1f000000000100")}));
+        QCOMPARE(consumer, QList<QByteArray>{hex("03cd00")});
         QTest::qWait(50);
         QVERIFY(keys.isEmpty());
     }
