@@ -2,6 +2,7 @@
 
 #include "capturelog.h"
 #include "kdevicehookusb.h"
+#include "kdevicehookusbwork.h"
 #include "kmsgmanager.h"
 #include "vlusbioctl.h"
 
@@ -216,6 +217,39 @@ private slots:
         QCOMPARE(rig.sim.openDeviceCount(), 0);
         QCOMPARE(rig.sim.openSemaphoreCount(), 0);
         QVERIFY(!rig.sim.hooked());
+    }
+
+    void workerWithoutHandlesDoesNotStart()
+    {
+        SimDriverLink sim;
+        KDeviceHookUsbWork worker(&sim);
+        worker.work(); // returns at once
+        QCOMPARE(CaptureLog::take().filter(QRegularExpression(
+                     QStringLiteral("^\\[Error\\] Start Hook Worker Fail, Not Init! 0x"))).size(), 1);
+    }
+
+    void failedReadIsLoggedAndTheWorkerGoesOn()
+    {
+        SimDriverLink sim;
+        const platform::DriverHandle semaphore = sim.createSemaphore(0, 10);
+        KDeviceHookUsbWork worker(&sim);
+        QSignalSpy keys(&worker, &KDeviceHookUsbWork::sigKeyDown);
+        worker.setSemaphore(semaphore);
+        worker.setDevice(12345); // no such device: every read fails
+        worker.arm();
+        QThread thread;
+        worker.moveToThread(&thread);
+        connect(&thread, &QThread::started, &worker, &KDeviceHookUsbWork::work);
+        thread.start();
+        QVERIFY(sim.releaseSemaphore(semaphore, 2));
+        QTRY_COMPARE(CaptureLog::count(QStringLiteral("[Error] DeviceIoControl IOCTL_WT_READ")), 2);
+        QVERIFY(thread.isRunning()); // still waiting for the next value
+        worker.stop();
+        thread.quit();
+        QVERIFY(thread.wait(5000));
+        QCOMPARE(CaptureLog::count(QStringLiteral("[Error] DeviceIoControl IOCTL_WT_READ")), 3);
+        QCOMPARE(CaptureLog::count(QStringLiteral("[INFO] KDeviceHookUsbWork work thread exit!")), 1);
+        QVERIFY(keys.isEmpty());
     }
 
     void stopWhenNeverStarted()
