@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -130,6 +131,15 @@ void CaptureService::addSource(std::unique_ptr<ReportSource> source)
     m_sources.push_back(std::move(source));
 }
 
+bool CaptureService::hasSource(const std::string &name) const
+{
+    for (const auto &s : m_sources) {
+        if (s->name() == name)
+            return true;
+    }
+    return false;
+}
+
 bool CaptureService::hooked() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -146,7 +156,15 @@ bool CaptureService::run()
 {
     if (m_listenFd < 0 || m_wakeFd < 0)
         return false;
+    auto lastRescan = std::chrono::steady_clock::now();
     for (;;) {
+        if (m_rescan) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastRescan >= std::chrono::milliseconds(m_rescanPeriodMs)) {
+                lastRescan = now;
+                m_rescan();
+            }
+        }
         // Order: wake, listener, clients, sources, grabbed nodes.
         std::vector<pollfd> fds;
         fds.push_back({m_wakeFd, POLLIN, 0});
@@ -155,11 +173,12 @@ bool CaptureService::run()
             fds.push_back({c.fd, POLLIN, 0});
         for (const auto &s : m_sources)
             fds.push_back({s->fd(), POLLIN, 0});
-        const int grabbed = m_grabber ? m_grabber->count() : 0;
-        for (int i = 0; i < grabbed; ++i)
-            fds.push_back({m_grabber->fds()[i], POLLIN, 0});
+        const std::vector<int> grabbedFds = m_grabber ? m_grabber->fds() : std::vector<int>();
+        const int grabbed = int(grabbedFds.size());
+        for (int fd : grabbedFds)
+            fds.push_back({fd, POLLIN, 0});
 
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (::poll(fds.data(), fds.size(), m_rescan ? m_rescanPeriodMs : -1) < 0) {
             if (errno == EINTR)
                 continue;
             log(std::string("poll: ") + std::strerror(errno));
@@ -180,7 +199,8 @@ bool CaptureService::run()
         }
         for (int i = 0; i < grabbed; ++i) {
             if (fds[at + clientCount + sourceCount + size_t(i)].revents)
-                m_grabber->drain(fds[at + clientCount + sourceCount + size_t(i)].fd);
+                if (!m_grabber->drain(fds[at + clientCount + sourceCount + size_t(i)].fd))
+                    log("a grabbed event node went away");
         }
         for (size_t i = clientCount; i-- > 0;) {
             if (fds[at + i].revents && !serveRequest(m_clients[i]))

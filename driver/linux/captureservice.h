@@ -34,6 +34,15 @@ public:
     // the receiver's own, unfiltered events).
     void setSystemSink(std::unique_ptr<SystemSink> sink) { m_sink = std::move(sink); }
     void setGrabber(std::unique_ptr<InputGrabber> grabber) { m_grabber = std::move(grabber); }
+    InputGrabber *grabber() const { return m_grabber.get(); }
+    bool hasSource(const std::string &name) const;
+    // Called on the service's thread at most every periodMs (for example to
+    // pick up a receiver plugged in later).
+    void setRescan(std::function<void()> rescan, int periodMs)
+    {
+        m_rescan = std::move(rescan);
+        m_rescanPeriodMs = periodMs;
+    }
 
     // Serves until stop(); false if the service could not run at all.
     bool run();
@@ -74,6 +83,8 @@ private:
     std::vector<std::unique_ptr<ReportSource>> m_sources;
     std::unique_ptr<SystemSink> m_sink;
     std::unique_ptr<InputGrabber> m_grabber;
+    std::function<void()> m_rescan;
+    int m_rescanPeriodMs = -1;
 
     mutable std::mutex m_lock; // guards m_core
     VlCoreState m_core;

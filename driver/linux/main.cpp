@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,53 @@ void onSignal(int)
 void logLine(const std::string &line)
 {
     std::fprintf(stderr, "vlusbdriverd: %s\n", line.c_str());
+}
+
+// Adds one interface of the receiver to the service: a report source when
+// it carries mouse or consumer reports, and a grab of its event nodes when
+// everything it reports can be given back. judged (when given) remembers the
+// nodes left alone, so that a rescan does not log them again; a node that is
+// served is looked at again once its source has gone (unplugged).
+void attachNode(CaptureService &service, const ReceiverNode &node,
+                std::map<std::string, std::vector<uint8_t>> *judged)
+{
+    if (service.hasSource(node.hidraw))
+        return;
+    if (judged) {
+        auto it = judged->find(node.hidraw);
+        if (it != judged->end() && it->second == node.descriptor)
+            return;
+    }
+    auto leaveAlone = [&](const std::string &why) {
+        logLine(node.hidraw + ": " + why);
+        if (judged)
+            (*judged)[node.hidraw] = node.descriptor;
+    };
+    if (node.descriptor.empty())
+        return leaveAlone("report descriptor unreadable; left alone");
+    const ReportLayout layout = ReportLayout::parse(node.descriptor.data(), node.descriptor.size());
+    if (!layout.hasFilteredReports())
+        return leaveAlone("no mouse or consumer reports; left alone");
+    std::string error;
+    ReportSource *source = ReportSource::openPath(node.hidraw, &error);
+    if (!source)
+        return leaveAlone(error.substr(error.find(": ") + 2));
+    if (judged)
+        judged->erase(node.hidraw);
+    source->setLayout(layout);
+    service.addSource(std::unique_ptr<ReportSource>(source));
+    InputGrabber *grabber = service.grabber();
+    if (!grabber)
+        return;
+    if (!layout.canReemit()) {
+        logLine(node.hidraw + ": carries input that cannot be given back; its event nodes are not grabbed");
+        return;
+    }
+    for (const std::string &path : node.evdev) {
+        std::string grabError;
+        if (!grabber->isGrabbed(path) && !grabber->grab(path, &grabError))
+            logLine(grabError);
+    }
 }
 
 int usage()
@@ -89,60 +137,35 @@ int main(int argc, char **argv)
     CaptureService service(served);
     service.setLog(logLine);
 
-    std::vector<ReceiverNode> nodes;
-    if (hidraw.empty()) {
-        nodes = findReceiverNodes(sysRoot, 0x2F1C, 0x2030);
-    } else {
-        for (const std::string &path : hidraw)
-            nodes.push_back(describeHidrawNode(sysRoot, path));
-    }
-    if (nodes.empty())
-        logLine("no receiver found (vendor 2F1C, product 2030): nothing to filter until restarted");
-
     // Captured buttons can only be kept from the system when the receiver's
     // own event nodes are grabbed, and grabbing is only right when what is
     // left of each report can be given back through uinput.
     std::string error;
     std::unique_ptr<UinputSink> sink(UinputSink::create("/dev/uinput", &error));
-    if (!sink) {
+    if (sink) {
+        service.setGrabber(std::make_unique<InputGrabber>());
+        service.setSystemSink(std::move(sink));
+    } else {
         logLine("uinput is not available (" + error + "): the receiver's event nodes are not grabbed, "
                 "captured buttons also reach the system");
     }
-    auto grabber = std::make_unique<InputGrabber>();
 
-    for (const ReceiverNode &node : nodes) {
-        if (node.descriptor.empty()) {
-            logLine(node.hidraw + ": report descriptor unreadable; left alone");
-            continue;
-        }
-        const ReportLayout layout = ReportLayout::parse(node.descriptor.data(), node.descriptor.size());
-        if (!layout.hasFilteredReports()) {
-            logLine(node.hidraw + ": no mouse or consumer reports; left alone");
-            continue;
-        }
-        std::string openError;
-        ReportSource *source = ReportSource::openPath(node.hidraw, &openError);
-        if (!source) {
-            logLine(openError);
-            continue;
-        }
-        source->setLayout(layout);
-        service.addSource(std::unique_ptr<ReportSource>(source));
-        if (!sink)
-            continue;
-        if (!layout.canReemit()) {
-            logLine(node.hidraw + ": carries input that cannot be given back; its event nodes are not grabbed");
-            continue;
-        }
-        for (const std::string &path : node.evdev) {
-            std::string grabError;
-            if (!grabber->grab(path, &grabError))
-                logLine(grabError);
-        }
-    }
-    if (sink) {
-        service.setGrabber(std::move(grabber));
-        service.setSystemSink(std::move(sink));
+    if (hidraw.empty()) {
+        const std::vector<ReceiverNode> nodes = findReceiverNodes(sysRoot, 0x2F1C, 0x2030);
+        if (nodes.empty())
+            logLine("no receiver found (vendor 2F1C, product 2030): waiting for one");
+        std::map<std::string, std::vector<uint8_t>> judged;
+        for (const ReceiverNode &node : nodes)
+            attachNode(service, node, &judged);
+        // A receiver plugged in later (or again) is taken up at the next
+        // look; 2 s is about the time the desktop takes to set it up.
+        service.setRescan([&service, sysRoot, judged]() mutable {
+            for (const ReceiverNode &node : findReceiverNodes(sysRoot, 0x2F1C, 0x2030))
+                attachNode(service, node, &judged);
+        }, 2000);
+    } else {
+        for (const std::string &path : hidraw)
+            attachNode(service, describeHidrawNode(sysRoot, path), nullptr);
     }
 
     if (!service.listen(socketPath, &error)) {

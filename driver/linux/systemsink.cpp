@@ -63,15 +63,32 @@ void UinputSink::deliver(ReportKind kind, const uint8_t *report, size_t length)
 
 InputGrabber::~InputGrabber()
 {
-    for (int i = 0; i < m_count; ++i) {
-        ::ioctl(m_fds[i], EVIOCGRAB, 0);
-        ::close(m_fds[i]);
+    for (const Node &n : m_nodes) {
+        ::ioctl(n.fd, EVIOCGRAB, 0);
+        ::close(n.fd);
     }
+}
+
+bool InputGrabber::isGrabbed(const std::string &path) const
+{
+    for (const Node &n : m_nodes) {
+        if (n.path == path)
+            return true;
+    }
+    return false;
+}
+
+std::vector<int> InputGrabber::fds() const
+{
+    std::vector<int> out;
+    for (const Node &n : m_nodes)
+        out.push_back(n.fd);
+    return out;
 }
 
 bool InputGrabber::grab(const std::string &path, std::string *error)
 {
-    if (m_count == kMaxNodes) {
+    if (m_nodes.size() == kMaxNodes) {
         *error = path + ": too many event nodes";
         return false;
     }
@@ -85,13 +102,26 @@ bool InputGrabber::grab(const std::string &path, std::string *error)
         ::close(fd);
         return false;
     }
-    m_fds[m_count++] = fd;
+    m_nodes.push_back({fd, path});
     return true;
 }
 
-void InputGrabber::drain(int fd)
+bool InputGrabber::drain(int fd)
 {
     input_event events[64];
-    while (::read(fd, events, sizeof events) > 0) {
+    ssize_t n;
+    while ((n = ::read(fd, events, sizeof events)) > 0) {
     }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return true;
+    // Unplugged (ENODEV) or closed: a node that stays in the poll set would
+    // report an error for ever.
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        if (m_nodes[i].fd == fd) {
+            ::close(fd);
+            m_nodes.erase(m_nodes.begin() + long(i));
+            break;
+        }
+    }
+    return false;
 }

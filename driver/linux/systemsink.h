@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "reporttranslator.h"
 
@@ -37,15 +38,20 @@ class InputGrabber
 public:
     ~InputGrabber();
     bool grab(const std::string &path, std::string *error);
+    bool isGrabbed(const std::string &path) const;
     // Descriptors to poll; their events are read and dropped.
-    const int *fds() const { return m_fds; }
-    int count() const { return m_count; }
-    void drain(int fd);
+    std::vector<int> fds() const;
+    // Reads what is waiting; false when the node is gone (then released).
+    bool drain(int fd);
 
 private:
-    // A receiver exposes a handful of event nodes (mouse, keyboard,
-    // consumer, system control); 16 is ample.
-    static constexpr int kMaxNodes = 16;
-    int m_fds[kMaxNodes] = {};
-    int m_count = 0;
+    struct Node
+    {
+        int fd;
+        std::string path;
+    };
+    // A receiver exposes a handful of event nodes per interface; 32 covers
+    // two receivers with room to spare.
+    static constexpr size_t kMaxNodes = 32;
+    std::vector<Node> m_nodes;
 };
