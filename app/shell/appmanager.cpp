@@ -1,0 +1,84 @@
+#include "appmanager.h"
+
+#include "appconstants.h"
+#include "kconfigcommon.h"
+#include "kmsgmanager.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QFont>
+#include <QFontDatabase>
+#include <QTranslator>
+
+AppManager *AppManager::instance()
+{
+    static AppManager manager;
+    return &manager;
+}
+
+AppManager::AppManager()
+{
+    // The settings store is created before the organisation name is set, so
+    // its folder carries only the application name.
+    m_config = KConfigCommon::instance();
+    m_msgManager = KMsgManager::instance();
+
+    QCoreApplication::setApplicationVersion(AppConst::kAppVersion);
+    QCoreApplication::setOrganizationName(AppConst::kOrganizationName);
+    QCoreApplication::setOrganizationDomain(AppConst::kOrganizationDomain);
+}
+
+bool AppManager::init()
+{
+    loadFont();
+    if (!m_translator)
+        m_translator = new QTranslator(this);
+    loadLanguage();
+    m_funcCommon.initFuncMap();
+    return true;
+}
+
+void AppManager::loadFont()
+{
+    const QString path = AppConst::kFontResource;
+    QFont font;
+    const int id = QFontDatabase::addApplicationFont(path);
+    if (id < 0) {
+        qDebug().noquote() << "error : addApplicationFont" << path;
+    } else {
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty()) {
+            qDebug().noquote() << "error : QFontDatabase::applicationFontFamilies" << path;
+            qDebug().noquote() << "error : addApplicationFont" << path;
+        } else {
+            font = QFont(families.first());
+            font.setWeight(QFont::Normal);
+            qDebug().noquote() << "[INFO] Add Font:" << font.toString();
+        }
+    }
+    QApplication::setFont(font);
+}
+
+void AppManager::loadLanguage()
+{
+    const QString language = m_config->getLanguage();
+    QString resource;
+    if (language == QLatin1String("zh"))
+        resource = QStringLiteral(":/language_zh.qm");
+    else if (language == QLatin1String("en"))
+        resource = QStringLiteral(":/language_en.qm");
+    if (!resource.isEmpty()) {
+        if (m_translator->load(resource))
+            qDebug().noquote() << QStringLiteral("[Info] load %1 language").arg(language);
+        else
+            qDebug() << "[Error]: Load Language Failed!";
+    }
+    const bool installed = QCoreApplication::installTranslator(m_translator);
+    qDebug() << "[INFO] Load Language:" << installed;
+}
+
+void AppManager::messageReceived(QString message)
+{
+    qInfo().noquote() << "[Info] 同名程序启动发来消息" << message;
+    emit sigSetWindowStatus(true);
+}

@@ -1,0 +1,39 @@
+#include "appconstants.h"
+#include "appmanager.h"
+#include "kappcommon.h"
+#include "logfilehandler.h"
+#include "qtsingleapplication.h"
+#include "startupoptions.h"
+
+#include <QDebug>
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    // Every "-scale" before "-d" is reported on the default output, then "-d"
+    // sends all later messages to the hourly log files.
+    const StartupOptions options = StartupOptions::parse(arguments);
+    for (float scale : options.scales) {
+        qDebug() << "scale:" << scale;
+        KAppCommon::instance()->setScale(scale);
+    }
+    if (options.logToFile)
+        qInstallMessageHandler(LogFile::messageHandler);
+
+    QtSingleApplication app(AppConst::kAppId, argc, argv);
+    if (app.isRunning()) {
+        app.sendMessage(AppConst::kAppId, 2000);
+        return 0;
+    }
+
+    AppManager *manager = AppManager::instance();
+    QObject::connect(&app, &QtSingleApplication::messageReceived, manager, &AppManager::messageReceived);
+    if (!manager->init()) {
+        qDebug() << "Error: Application Start Failed!";
+        return 0;
+    }
+    return app.exec();
+}

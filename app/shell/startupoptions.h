@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+// What the command line asks for. Arguments are examined in order (the
+// program path too): exactly "-d" installs the log file handler and ends the
+// examination; any argument containing "-scale" sets the scale factor from its
+// text after the sixth character (0 when that is no number).
+struct StartupOptions
+{
+    bool logToFile = false;
+    QList<float> scales; // every "-scale" before "-d", in order
+
+    static StartupOptions parse(const QStringList &arguments);
+};
