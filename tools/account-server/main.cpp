@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -118,6 +119,11 @@ int main(int argc, char **argv)
     const int port = server.bind(parser.value(listenOpt), wanted);
     if (port <= 0)
         return fail(QStringLiteral("cannot listen on %1:%2").arg(parser.value(listenOpt)).arg(wanted));
+
+    const QHostAddress listenAddress(parser.value(listenOpt));
+    if (!server.isTls() && !listenAddress.isLoopback() && parser.value(listenOpt) != QLatin1String("localhost"))
+        std::fprintf(stderr, "zb310a-account-server: warning: passwords and tokens travel in clear; "
+                             "use --cert/--key when listening beyond this computer\n");
 
     std::thread([&server, stopSignals] {
         int signal = 0;

@@ -29,6 +29,9 @@ private slots:
     void oversizeBodyIsRefused();
     void tls();
     void programStartsWithDefaults();
+    void programServesVersionsFromSettings();
+    void programRefusesBadArguments_data();
+    void programRefusesBadArguments();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -214,6 +217,58 @@ void AccountHttpServerTest::programStartsWithDefaults()
     QVERIFY(server.waitForFinished(10000));
     QCOMPARE(server.exitStatus(), QProcess::NormalExit);
     QCOMPARE(server.exitCode(), 0);
+}
+
+void AccountHttpServerTest::programServesVersionsFromSettings()
+{
+    const QString settings = m_dir->filePath(QStringLiteral("server.ini"));
+    QFile f(settings);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[ZB310ADriver]\nversion=2.0.1\ndownloadUrl=https://dl.example.com/zb-2.0.1.tar.gz\n");
+    f.close();
+
+    QProcess server;
+    server.start(QStringLiteral(ACCOUNT_SERVER_PROGRAM),
+                 {"--port", "0", "--database", ":memory:", "--outbox", m_dir->filePath("out.jsonl"), "--settings", settings});
+    QVERIFY(server.waitForStarted(10000));
+    QByteArray line;
+    for (int i = 0; i < 100 && !line.contains('\n'); ++i) {
+        server.waitForReadyRead(100);
+        line += server.readAllStandardOutput();
+    }
+    const auto m = QRegularExpression(QStringLiteral(":(\\d+) \\(")).match(QString::fromUtf8(line));
+    QVERIFY2(m.hasMatch(), line.constData());
+    httplib::Client c("127.0.0.1", m.captured(1).toInt());
+    const auto r = c.Post("/v1/driver/version", R"({"versionType":"ZB310ADriver"})", "application/json");
+    QVERIFY(r);
+    const QJsonObject data = json(r->body)["data"].toObject();
+    QCOMPARE(data["version"].toString(), QStringLiteral("2.0.1"));
+    QCOMPARE(data["downloadUrl"].toString(), QStringLiteral("https://dl.example.com/zb-2.0.1.tar.gz"));
+    server.terminate();
+    QVERIFY(server.waitForFinished(10000));
+}
+
+void AccountHttpServerTest::programRefusesBadArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("bad port") << QStringList{"--port", "70000"};
+    QTest::newRow("port not a number") << QStringList{"--port", "http"};
+    QTest::newRow("cert without key") << QStringList{"--port", "0", "--cert", "/nonexistent.pem"};
+    QTest::newRow("missing cert file") << QStringList{"--port", "0", "--cert", "/nonexistent.pem", "--key", "/nonexistent.key"};
+    QTest::newRow("missing settings") << QStringList{"--port", "0", "--settings", "/nonexistent.ini"};
+    QTest::newRow("database in a file, not a folder") << QStringList{"--port", "0", "--database", "/dev/null/x.sqlite"};
+}
+
+void AccountHttpServerTest::programRefusesBadArguments()
+{
+    QFETCH(QStringList, arguments);
+    QProcess server;
+    server.start(QStringLiteral(ACCOUNT_SERVER_PROGRAM),
+                 arguments + QStringList{"--outbox", m_dir->filePath("out.jsonl")}
+                     + (arguments.contains("--database") ? QStringList() : QStringList{"--database", ":memory:"}));
+    QVERIFY(server.waitForFinished(10000));
+    QCOMPARE(server.exitCode(), 1);
+    QVERIFY(!server.readAllStandardError().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(AccountHttpServerTest)
