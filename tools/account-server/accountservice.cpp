@@ -96,9 +96,24 @@ private:
 
 // Printable text without "@" or white space on both sides of one "@", and a dot
 // in the domain. Control characters never reach the database or the outbox.
-const QRegularExpression kEmailPattern(
-    QStringLiteral("^[^@\\s\\x{0}-\\x{1f}\\x{7f}]+@[^@\\s\\x{0}-\\x{1f}\\x{7f}]+\\.[^@\\s\\x{0}-\\x{1f}\\x{7f}]+$"));
-const QRegularExpression kCodePattern(QStringLiteral("^[0-9]{6}$"));
+// Built per call (a few microseconds): requests run on several threads.
+bool looksLikeEmail(const QString &email)
+{
+    const QRegularExpression pattern(QStringLiteral(
+        "^[^@\\s\\x{0}-\\x{1f}\\x{7f}]+@[^@\\s\\x{0}-\\x{1f}\\x{7f}]+\\.[^@\\s\\x{0}-\\x{1f}\\x{7f}]+$"));
+    return pattern.match(email).hasMatch();
+}
+
+bool isSixDigits(const QString &code)
+{
+    if (code.size() != AccountLimit::kCodeDigits)
+        return false;
+    for (const QChar c : code) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
 
 // 0 when the e-mail is acceptable, else the result code.
 int checkEmail(const QString &email)
@@ -107,7 +122,7 @@ int checkEmail(const QString &email)
         return AccountResult::MailboxBlank;
     if (email.size() > AccountLimit::kMaxEmailLength)
         return AccountResult::MailboxTooLong;
-    if (!kEmailPattern.match(email).hasMatch())
+    if (!looksLikeEmail(email))
         return AccountResult::MailboxFormat;
     return AccountResult::Success;
 }
@@ -125,7 +140,7 @@ int checkCode(const QString &code)
 {
     if (code.isEmpty())
         return AccountResult::CodeBlank;
-    if (!kCodePattern.match(code).hasMatch())
+    if (!isSixDigits(code))
         return AccountResult::CodeFormat;
     return AccountResult::Success;
 }

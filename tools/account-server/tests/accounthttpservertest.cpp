@@ -13,7 +13,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 class AccountHttpServerTest : public QObject
 {
@@ -27,6 +30,7 @@ private slots:
     void httpFaultsAnswerJson_data();
     void httpFaultsAnswerJson();
     void oversizeBodyIsRefused();
+    void concurrentClients();
     void tls();
     void programStartsWithDefaults();
     void programServesVersionsFromSettings();
@@ -144,6 +148,40 @@ void AccountHttpServerTest::oversizeBodyIsRefused()
     r = c2.Post("/v1/user/login", R"({"email":"a@b.cd","password":"x"})", "application/json");
     QVERIFY(r);
     QCOMPARE(json(r->body)["code"].toInt(-1), 10003);
+}
+
+void AccountHttpServerTest::concurrentClients()
+{
+    m_port = m_server->bind(QStringLiteral("127.0.0.1"), 0);
+    m_server->start();
+    constexpr int kClients = 6;
+    std::atomic<int> completed{0};
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([this, i, &completed] {
+            httplib::Client c("127.0.0.1", m_port);
+            const std::string email = "user" + std::to_string(i) + "@example.com";
+            const std::string content = "{\\\"1\\\":" + std::to_string(i) + "}";
+            auto r = c.Post("/v1/user/register", "{\"nickname\":\"U\",\"email\":\"" + email
+                            + "\",\"password\":\"pw\",\"rePassword\":\"pw\"}", "application/json");
+            if (!r || json(r->body)["code"].toInt(-1) != 0)
+                return;
+            r = c.Post("/v1/user/login", "{\"email\":\"" + email + "\",\"password\":\"pw\"}", "application/json");
+            if (!r || json(r->body)["code"].toInt(-1) != 0)
+                return;
+            const httplib::Headers auth{{"Authorization", r->get_header_value("Authorization")}};
+            r = c.Post("/v1/driver/config2/save", auth, "{\"configType\":\"t\",\"configContent\":\"" + content + "\"}", "application/json");
+            if (!r || json(r->body)["code"].toInt(-1) != 0)
+                return;
+            r = c.Post("/v1/driver/config2/get", auth, R"({"configType":"t"})", "application/json");
+            if (r && json(r->body)["data"].toObject()["configContent"].toString()
+                         == QStringLiteral("{\"1\":%1}").arg(i))
+                ++completed;
+        });
+    }
+    for (auto &t : clients)
+        t.join();
+    QCOMPARE(completed.load(), kClients);
 }
 
 void AccountHttpServerTest::tls()
