@@ -12,6 +12,7 @@
 // SIGINT, SIGTERM and SIGHUP stop the node (the others see it leave) and exit.
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -159,7 +160,7 @@ int main(int argc, char *argv[])
 
     QTimer::singleShot(seconds * 1000, &app, finish);
     QTimer::singleShot(0, &app, [&]() {
-        const bool succeed = peerKit.begin(parser.isSet(dutyMarkOption) ? parser.value(dutyMarkOption) : QString());
+        const bool succeed = peerKit.begin(parser.value(dutyMarkOption));
         if (parser.isSet(appDataOption)) {
             peerKit.setAppData(parser.value(appDataOption));
         }
