@@ -55,7 +55,9 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Runs one LAN-discovery node and prints every node callback as a JSON line."));
+        QStringLiteral("Runs one LAN-discovery node on this computer's LAN (UDP 228.12.23.34:12345 and broadcast)\n"
+                       "and prints every node callback as a JSON line.\n"
+                       "Commands on stdin, one per line: appData TEXT, sendOnline, sendOffline, list, stop."));
     parser.addHelpOption();
     const QCommandLineOption dutyMarkOption(QStringLiteral("duty-mark"),
                                             QStringLiteral("Application text of this node (required)."),
