@@ -20,6 +20,8 @@ PACKAGES=(
   gcc-mingw-w64-x86-64 clang libclang-rt-14-dev libbenchmark-dev
   # test environment: virtual X server, tray, fonts, network namespaces
   xvfb xauth trayer fonts-wqy-microhei iproute2 procps
+  # a second, independent LAN-discovery node in the namespace tests
+  python3
 )
 
 missing=()
