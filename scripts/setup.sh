@@ -15,11 +15,13 @@ PACKAGES=(
   libsodium-dev libsecret-1-dev libudev-dev libevdev-dev libfuse3-dev fuse3
   libx11-dev libxtst-dev libxi-dev libxrandr-dev
   # reference account service
-  libsqlite3-dev libcpp-httplib-dev libssl-dev
+  libsqlite3-dev libcpp-httplib-dev libssl-dev openssl
   # filter driver cross build, fuzzing, benchmarks
   gcc-mingw-w64-x86-64 clang libclang-rt-14-dev libbenchmark-dev
   # test environment: virtual X server, tray, fonts, network namespaces
   xvfb xauth trayer fonts-wqy-microhei iproute2 procps
+  # a second, independent LAN-discovery node in the namespace tests
+  python3
 )
 
 missing=()

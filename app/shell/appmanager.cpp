@@ -3,11 +3,21 @@
 #include "appconstants.h"
 #include "kconfigcommon.h"
 #include "kmsgmanager.h"
+#include "knetcommon.h"
+#include "knetdownloadconfig.h"
+#include "knetforgotnewpwd.h"
+#include "knetforgotsendemail.h"
+#include "knetforgotverifycode.h"
+#include "knetlogin.h"
+#include "knetregister.h"
+#include "knetupdatepwd.h"
+#include "knetuploadconfig.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QFont>
 #include <QFontDatabase>
+#include <QQmlEngine>
 #include <QTranslator>
 
 AppManager *AppManager::instance()
@@ -26,6 +36,9 @@ AppManager::AppManager()
     QCoreApplication::setApplicationVersion(AppConst::kAppVersion);
     QCoreApplication::setOrganizationName(AppConst::kOrganizationName);
     QCoreApplication::setOrganizationDomain(AppConst::kOrganizationDomain);
+
+    // Learn early whether the account service can be reached.
+    KNetCommon::instance()->lookupHost();
 }
 
 bool AppManager::init()
@@ -35,7 +48,21 @@ bool AppManager::init()
         m_translator = new QTranslator(this);
     loadLanguage();
     m_funcCommon.initFuncMap();
+    registerInterface();
     return true;
+}
+
+void AppManager::registerInterface()
+{
+    const char *const module = "k.tools";
+    qmlRegisterType<KNetLogin>(module, 1, 0, "KNetLogin");
+    qmlRegisterType<KNetRegister>(module, 1, 0, "KNetRegister");
+    qmlRegisterType<KNetUpdatePwd>(module, 1, 0, "KNetUpdatePwd");
+    qmlRegisterType<KNetForgotSendEmail>(module, 1, 0, "KNetForgotSendEmail");
+    qmlRegisterType<KNetForgotVerifyCode>(module, 1, 0, "KNetForgotVerifyCode");
+    qmlRegisterType<KNetForgotNewPwd>(module, 1, 0, "KNetForgotNewPwd");
+    qmlRegisterType<KNetUploadConfig>(module, 1, 0, "KNetUploadConfig");
+    qmlRegisterType<KNetDownloadConfig>(module, 1, 0, "KNetDownloadConfig");
 }
 
 void AppManager::loadFont()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kfunccommon.h"
+#include "kupdater.h"
 
 #include <QObject>
 
@@ -22,6 +23,7 @@ public:
     bool init();
 
     KFuncCommon *funcCommon() { return &m_funcCommon; }
+    KUpdater *updater() { return &m_updater; }
 
 public slots:
     // A second start of the program handed over its identifier.
@@ -36,8 +38,10 @@ private:
 
     void loadFont();
     void loadLanguage();
+    void registerInterface();
 
     QTranslator *m_translator = nullptr;
+    KUpdater m_updater;
     KFuncCommon m_funcCommon;
     KConfigCommon *m_config = nullptr;
     KMsgManager *m_msgManager = nullptr;

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -112,6 +114,18 @@ private slots:
         QCOMPARE(QCoreApplication::organizationName(), QString("Velko"));
         // The store was created before the organisation name was set.
         QVERIFY(!KConfigCommon::instance()->appConfigPath().contains("Velko"));
+
+        // The account requests are creatable from the interface.
+        QQmlEngine engine;
+        for (const char *type : {"KNetLogin", "KNetRegister", "KNetUpdatePwd", "KNetForgotSendEmail",
+                                 "KNetForgotVerifyCode", "KNetForgotNewPwd", "KNetUploadConfig",
+                                 "KNetDownloadConfig"}) {
+            QQmlComponent component(&engine);
+            component.setData(QByteArray("import k.tools 1.0\n") + type + " {}", QUrl());
+            std::unique_ptr<QObject> object(component.create());
+            QVERIFY2(object, qPrintable(component.errorString()));
+            QCOMPARE(object->metaObject()->className(), type);
+        }
     }
 
     void secondStartMessage()

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "cloudsettings.h"
+#include "kconfigcommon.h"
+#include "knetcommon.h"
+#include "secrets.h"
+
+#include <QElapsedTimer>
+#include <QNetworkProxy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Gives the test process its own configuration folder (the settings store is
+// created there on first use), the fixed-key secrets backend, no proxy, and a
+// reachable network (look-up of 127.0.0.1).
+class CloudTestEnvironment
+{
+public:
+    CloudTestEnvironment()
+    {
+        qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
+        platform::setSecrets(platform::createSimSecrets());
+        QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    }
+
+    QString path() const { return m_dir.path(); }
+
+    // Points the client at baseUrl and waits until the reachability look-up
+    // succeeded.
+    static bool useService(const QString &baseUrl)
+    {
+        KConfigCommon::instance()->setAppValue(CloudSettings::kServerUrlKey, baseUrl);
+        KConfigCommon::instance()->setAppValue(CloudSettings::kReachHostKey, QString());
+        KNetCommon::instance()->lookupHost();
+        QElapsedTimer waited;
+        waited.start();
+        while (!KNetCommon::instance()->isOnline() && waited.elapsed() < 10000)
+            QTest::qWait(10);
+        return KNetCommon::instance()->isOnline();
+    }
+
+    // The content of AppConfig.ini once the store has written it out.
+    static QByteArray appConfigText()
+    {
+        QCoreApplication::processEvents(); // the store's deferred write
+        QFile f(KConfigCommon::instance()->appConfigPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
