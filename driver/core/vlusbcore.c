@@ -13,8 +13,6 @@ static const struct { vl_u32 usage; vl_u32 bit; } kMediaTable[] = {
     {0x30A, 0x4000000}, {0x307, 0x8000000},
 };
 
-#define VL_MEDIA_BIT_OTHER_RECEIVER_KEYS 0x10000000u
-
 void vlcore_init(VlCoreState *state)
 {
     vl_u32 i;
@@ -38,7 +36,7 @@ vl_u32 vlcore_media_bit(vl_u32 usage)
     }
     /* 0x301..0x310 without their own bit above share one bit. */
     if (usage >= 0x301 && usage <= 0x310)
-        return VL_MEDIA_BIT_OTHER_RECEIVER_KEYS;
+        return VL_MEDIA_MASK_RECEIVER_OTHER;
     return 0;
 }
 

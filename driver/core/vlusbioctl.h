@@ -67,9 +67,33 @@
 #define VL_BUTTON_MASK_HWHEEL_NEG 0x080u
 #define VL_BUTTON_MASK_HWHEEL_POS 0x100u
 
-/* Media mask bits (consumer usages in vlusbcore.c). */
-#define VL_MEDIA_MASK_PLAY_PAUSE 0x1u
-#define VL_MEDIA_MASK_VOLUME_UP  0x20u
-#define VL_MEDIA_MASK_MUTE       0x400u
+/* Media mask bits and the consumer usages they capture. */
+#define VL_MEDIA_MASK_PLAY_PAUSE     0x1u       /* 0xCD */
+#define VL_MEDIA_MASK_MEDIA_PLAYER   0x2u       /* 0x183 */
+#define VL_MEDIA_MASK_STOP           0x4u       /* 0xB7 */
+#define VL_MEDIA_MASK_NEXT_TRACK     0x8u       /* 0xB5 */
+#define VL_MEDIA_MASK_PREV_TRACK     0x10u      /* 0xB6 */
+#define VL_MEDIA_MASK_VOLUME_UP      0x20u      /* 0xE9 */
+#define VL_MEDIA_MASK_VOLUME_DOWN    0x40u      /* 0xEA */
+#define VL_MEDIA_MASK_MAIL           0x80u      /* 0x18A */
+#define VL_MEDIA_MASK_MY_COMPUTER    0x100u     /* 0x194 */
+#define VL_MEDIA_MASK_CALCULATOR     0x200u     /* 0x192 */
+#define VL_MEDIA_MASK_MUTE           0x400u     /* 0xE2 */
+#define VL_MEDIA_MASK_SEARCH         0x800u     /* 0x221 */
+#define VL_MEDIA_MASK_BROWSER_HOME   0x1000u    /* 0x223 */
+#define VL_MEDIA_MASK_BROWSER_BACK   0x2000u    /* 0x224 */
+#define VL_MEDIA_MASK_BROWSER_FWD    0x4000u    /* 0x225 */
+#define VL_MEDIA_MASK_BROWSER_STOP   0x8000u    /* 0x226 */
+#define VL_MEDIA_MASK_BROWSER_REFRESH 0x10000u  /* 0x227 */
+#define VL_MEDIA_MASK_BOOKMARKS      0x20000u   /* 0x22A */
+#define VL_MEDIA_MASK_TASK_SELECT    0x40000u   /* 0x1A2 */
+#define VL_MEDIA_MASK_RECEIVER_2003  0x80000u   /* receiver's own codes from here */
+#define VL_MEDIA_MASK_RECEIVER_2103  0x100000u
+#define VL_MEDIA_MASK_RECEIVER_30D   0x800000u
+#define VL_MEDIA_MASK_RECEIVER_308   0x1000000u
+#define VL_MEDIA_MASK_RECEIVER_309   0x2000000u
+#define VL_MEDIA_MASK_RECEIVER_30A   0x4000000u
+#define VL_MEDIA_MASK_RECEIVER_307   0x8000000u
+#define VL_MEDIA_MASK_RECEIVER_OTHER 0x10000000u /* 0x301-0x306, 0x30B, 0x30C, 0x30E-0x310 */
 
 #endif
