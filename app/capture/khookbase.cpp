@@ -1,0 +1,8 @@
+#include "khookbase.h"
+
+KHookBase::KHookBase(QObject *parent)
+    : QObject(parent)
+{
+}
+
+KHookBase::~KHookBase() = default;

@@ -1,0 +1,185 @@
+// vlusbdriverd: the receiver filter for Linux, serving one desktop user.
+//
+//   vlusbdriverd [--user UID] [--socket PATH] [--hidraw /dev/hidrawN]... [--sys DIR]
+//
+// Without --hidraw it serves the hidraw nodes of the receiver (vendor
+// 0x2F1C, product 0x2030) that carry mouse or consumer reports. Without
+// --user it serves the user that started it (SUDO_UID when started through
+// sudo). The socket defaults to
+// /run/vlusbdriver/vlusbdriver-<uid>.sock.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "captureservice.h"
+#include "vlusbwire.h"
+
+namespace {
+
+CaptureService *g_service = nullptr;
+
+void onSignal(int)
+{
+    if (g_service)
+        g_service->stop();
+}
+
+void logLine(const std::string &line)
+{
+    std::fprintf(stderr, "vlusbdriverd: %s\n", line.c_str());
+}
+
+// Adds one interface of the receiver to the service: a report source when
+// it carries mouse or consumer reports, and a grab of its event nodes when
+// everything it reports can be given back. judged (when given) remembers the
+// nodes left alone, so that a rescan does not log them again; a node that is
+// served is looked at again once its source has gone (unplugged).
+void attachNode(CaptureService &service, const ReceiverNode &node,
+                std::map<std::string, std::vector<uint8_t>> *judged)
+{
+    if (service.hasSource(node.hidraw))
+        return;
+    if (judged) {
+        auto it = judged->find(node.hidraw);
+        if (it != judged->end() && it->second == node.descriptor)
+            return;
+    }
+    auto leaveAlone = [&](const std::string &why) {
+        logLine(node.hidraw + ": " + why);
+        if (judged)
+            (*judged)[node.hidraw] = node.descriptor;
+    };
+    if (node.descriptor.empty())
+        return leaveAlone("report descriptor unreadable; left alone");
+    const ReportLayout layout = ReportLayout::parse(node.descriptor.data(), node.descriptor.size());
+    if (!layout.hasFilteredReports())
+        return leaveAlone("no mouse or consumer reports; left alone");
+    std::string error;
+    ReportSource *source = ReportSource::openPath(node.hidraw, &error);
+    if (!source)
+        return leaveAlone(error.substr(error.find(": ") + 2));
+    if (judged)
+        judged->erase(node.hidraw);
+    source->setLayout(layout);
+    service.addSource(std::unique_ptr<ReportSource>(source));
+    InputGrabber *grabber = service.grabber();
+    if (!grabber)
+        return;
+    if (!layout.canReemit()) {
+        logLine(node.hidraw + ": carries input that cannot be given back; its event nodes are not grabbed");
+        return;
+    }
+    for (const std::string &path : node.evdev) {
+        std::string grabError;
+        if (!grabber->isGrabbed(path) && !grabber->grab(path, &grabError))
+            logLine(grabError);
+    }
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: vlusbdriverd [--user UID] [--socket PATH] [--hidraw PATH]... [--sys DIR]\n");
+    return 2;
+}
+
+bool parseUid(const char *text, uid_t *uid)
+{
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long v = std::strtoul(text, &end, 10);
+    if (errno || !end || *end || end == text || v > 0x7fffffffUL)
+        return false;
+    *uid = uid_t(v);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    uid_t served = ::getuid();
+    if (const char *sudoUid = std::getenv("SUDO_UID"))
+        parseUid(sudoUid, &served);
+    std::string socketPath;
+    std::string sysRoot = "/sys";
+    std::vector<std::string> hidraw;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--user" && hasValue) {
+            if (!parseUid(argv[++i], &served))
+                return usage();
+        } else if (arg == "--socket" && hasValue) {
+            socketPath = argv[++i];
+        } else if (arg == "--hidraw" && hasValue) {
+            hidraw.push_back(argv[++i]);
+        } else if (arg == "--sys" && hasValue) {
+            sysRoot = argv[++i];
+        } else {
+            return usage();
+        }
+    }
+    if (socketPath.empty()) {
+        ::mkdir(VL_WIRE_SOCKET_DIR, 0755);
+        socketPath = std::string(VL_WIRE_SOCKET_DIR) + "/vlusbdriver-" + std::to_string(served) + ".sock";
+    }
+
+    CaptureService service(served);
+    service.setLog(logLine);
+
+    // Captured buttons can only be kept from the system when the receiver's
+    // own event nodes are grabbed, and grabbing is only right when what is
+    // left of each report can be given back through uinput.
+    std::string error;
+    std::unique_ptr<UinputSink> sink(UinputSink::create("/dev/uinput", &error));
+    if (sink) {
+        service.setGrabber(std::make_unique<InputGrabber>());
+        service.setSystemSink(std::move(sink));
+    } else {
+        logLine("uinput is not available (" + error + "): the receiver's event nodes are not grabbed, "
+                "captured buttons also reach the system");
+    }
+
+    if (hidraw.empty()) {
+        const std::vector<ReceiverNode> nodes = findReceiverNodes(sysRoot, 0x2F1C, 0x2030);
+        if (nodes.empty())
+            logLine("no receiver found (vendor 2F1C, product 2030): waiting for one");
+        std::map<std::string, std::vector<uint8_t>> judged;
+        for (const ReceiverNode &node : nodes)
+            attachNode(service, node, &judged);
+        // A receiver plugged in later (or again) is taken up at the next
+        // look; 2 s is about the time the desktop takes to set it up.
+        service.setRescan([&service, sysRoot, judged]() mutable {
+            for (const ReceiverNode &node : findReceiverNodes(sysRoot, 0x2F1C, 0x2030))
+                attachNode(service, node, &judged);
+        }, 2000);
+    } else {
+        for (const std::string &path : hidraw)
+            attachNode(service, describeHidrawNode(sysRoot, path), nullptr);
+    }
+
+    if (!service.listen(socketPath, &error)) {
+        logLine(error);
+        return 1;
+    }
+    g_service = &service;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+    const bool ok = service.run();
+    g_service = nullptr;
+    logLine("stopped");
+    return ok ? 0 : 1;
+}

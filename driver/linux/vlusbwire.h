@@ -1,0 +1,40 @@
+/*
+ * Local-socket form of the filter's control requests, spoken between the
+ * Linux capture service (vlusbdriverd) and the program's driver link.
+ *
+ * Socket: AF_UNIX, SOCK_SEQPACKET (one request or reply per packet), at
+ * <dir>/<device>-<uid>.sock, for example /run/vlusbdriver/vlusbdriver-1000.sock
+ * for the device "\\.\vlusbdriver" of user 1000. Only that user may connect:
+ * the service checks every peer with SO_PEERCRED.
+ *
+ * Request:  u32 code, u32 inputLength, u32 outputLength, input bytes
+ * Reply:    u32 status, u32 information, output bytes (information of them)
+ * All values little endian; codes and statuses are those of vlusbioctl.h.
+ *
+ * IOCTL_WT_HOOK carries the client's semaphore, an eventfd in semaphore mode,
+ * as SCM_RIGHTS ancillary data; its 4 input bytes are the client's own
+ * descriptor number and are not used by the service. The service keeps the
+ * eventfd until IOCTL_WT_UNHOOK or until the hooking connection closes, and
+ * adds one to it for every captured value.
+ *
+ * Example (set the button mask to 0x08):
+ *   request  0C 24 22 00  04 00 00 00  00 00 00 00  08 00 00 00
+ *   reply    00 00 00 00  00 00 00 00
+ */
+#ifndef VLUSBWIRE_H
+#define VLUSBWIRE_H
+
+#include <stdint.h>
+
+#include "vlusbioctl.h"
+
+#define VL_WIRE_HEADER_SIZE 12u
+#define VL_WIRE_REPLY_HEADER_SIZE 8u
+/* Every request of the interface moves at most 4 bytes each way; 64 leaves
+ * room without letting a peer make the service allocate. */
+#define VL_WIRE_MAX_DATA 64u
+
+/* Folder of the service's sockets when it runs for the whole system. */
+#define VL_WIRE_SOCKET_DIR "/run/vlusbdriver"
+
+#endif

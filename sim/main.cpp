@@ -1,0 +1,93 @@
+// zb310a-sim: runs the device simulator, or scripts a running one.
+//
+//   zb310a-sim serve [--name NAME] [--rf ADDRESS]...
+//       Hosts a simulator with one receiver per --rf (default 0x11223344), the
+//       mouse paired to each in slots 0, 1, ... and on slot 0. Listens for
+//       commands on the local socket NAME (default "zb310a-sim") and on stdin.
+//   zb310a-sim [--name NAME] COMMAND [ARGS...]
+//       Sends one command to the running simulator and prints the reply.
+//   zb310a-sim help
+#include "devicesimulator.h"
+#include "simscript.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString name = QStringLiteral("zb310a-sim");
+    QList<quint32> rfs;
+    bool serve = false;
+    QStringList command;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--name") && i + 1 < args.size()) {
+            name = args[++i];
+        } else if (args[i] == QLatin1String("--rf") && i + 1 < args.size()) {
+            bool ok = false;
+            const quint32 rf = args[++i].toUInt(&ok, 0);
+            if (!ok) {
+                fprintf(stderr, "zb310a-sim: bad RF address %s\n", qPrintable(args[i]));
+                return 2;
+            }
+            rfs << rf;
+        } else if (command.isEmpty() && args[i] == QLatin1String("serve")) {
+            serve = true;
+        } else {
+            command << args[i];
+        }
+    }
+    QTextStream out(stdout);
+    if (!serve) {
+        if (command.isEmpty() || command.first() == QLatin1String("help")) {
+            out << "usage: zb310a-sim serve [--name NAME] [--rf ADDRESS]...\n"
+                   "       zb310a-sim [--name NAME] COMMAND [ARGS...]\ncommands:\n"
+                << sim::SimScript::help() << "\n";
+            return command.isEmpty() ? 2 : 0;
+        }
+        const QString reply = sim::sendSimCommand(name, command.join(QLatin1Char(' ')));
+        out << reply << "\n";
+        return reply.startsWith(QStringLiteral("error:")) ? 1 : 0;
+    }
+
+    if (rfs.isEmpty())
+        rfs << 0x11223344;
+    sim::DeviceSimulator simulator;
+    for (int i = 0; i < rfs.size() && i < 6; ++i) {
+        simulator.addReceiver(rfs[i]);
+        simulator.setSlot(i, rfs[i]);
+    }
+    QByteArray matrix(6, char(0xFF));
+    for (int i = 0; i + 1 < rfs.size() && i < 6; ++i)
+        matrix[i] = char(0x80 + 8 * (i + 1) + i);
+    simulator.setMatrix(matrix);
+    simulator.switchToSlot(0);
+
+    sim::SimControlServer server(&simulator);
+    if (!server.listen(name)) {
+        fprintf(stderr, "zb310a-sim: cannot listen on %s\n", qPrintable(name));
+        return 1;
+    }
+    out << "zb310a-sim: listening on " << server.fullServerName() << "\n" << simulator.describe() << "\n";
+    out.flush();
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buf[4096];
+        if (!fgets(buf, sizeof buf, stdin)) {
+            input.setEnabled(false); // stdin closed: keep serving the socket
+            return;
+        }
+        const QString line = QString::fromUtf8(buf).trimmed();
+        if (line == QLatin1String("quit"))
+            app.quit();
+        else if (!line.isEmpty())
+            out << sim::SimScript::run(simulator, line) << "\n", out.flush();
+    });
+    return app.exec();
+}
