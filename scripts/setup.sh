@@ -18,6 +18,8 @@ PACKAGES=(
   libsqlite3-dev libcpp-httplib-dev libssl-dev
   # filter driver cross build, fuzzing, benchmarks
   gcc-mingw-w64-x86-64 clang libclang-rt-14-dev libbenchmark-dev
+  # network transport (zlib for bounded decompression of received packages)
+  zlib1g-dev
   # test environment: virtual X server, tray, fonts, network namespaces
   xvfb xauth trayer fonts-wqy-microhei iproute2 procps
 )
