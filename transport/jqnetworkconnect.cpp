@@ -143,13 +143,18 @@ void JQNetworkConnect::createConnect(const OnConnectCreatedCallback &onConnectCr
     onConnectCreatedCallback(newConnect);
 
     newConnect->startTimerForConnectToHostTimeOut();
-    if (!newConnect->tcpSocket_->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite)) {
+    // Whether adopting reports a state change, and whether the peer's address
+    // is known by then, depends on the socket layer: report it ourselves once
+    // the socket is fully set up.
+    newConnect->tcpSocket_->blockSignals(true);
+    const bool adopted = newConnect->tcpSocket_->setSocketDescriptor(socketDescriptor, QAbstractSocket::ConnectedState, QIODevice::ReadWrite);
+    newConnect->tcpSocket_->blockSignals(false);
+    if (!adopted) {
         qCDebug(lcTransport) << "JQNetworkConnect::createConnect: cannot adopt socket descriptor" << socketDescriptor
                              << newConnect->tcpSocket_->errorString();
         newConnect->onReadyToDelete();
         return;
     }
-    // The socket layer may or may not report the adopted state as a change.
     if (!newConnect->isAbandonTcpSocket_ && newConnect->tcpSocket_->state() == QAbstractSocket::ConnectedState) {
         newConnect->onConnected();
     }

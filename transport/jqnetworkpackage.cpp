@@ -430,7 +430,8 @@ bool JQNetworkPackage::mixPackage(const JQNetworkPackageSharedPointer &mixPackag
     if (randomFlag_ != mixPackage->randomFlag_) {
         return fail("randomFlag not same");
     }
-    // Absent blocks (-1) count as no bytes in the sums below.
+    // Absent blocks (-1) count as no bytes in the sums below; a block absent
+    // in total (-1) cannot be present in a fragment (the head check).
     const qint64 ownMeta = qMax(metaDataCurrentSize_, 0);
     const qint64 otherMeta = qMax(mixPackage->metaDataCurrentSize_, 0);
     const qint64 ownPayload = qMax(payloadDataCurrentSize_, 0);
@@ -438,13 +439,13 @@ bool JQNetworkPackage::mixPackage(const JQNetworkPackageSharedPointer &mixPackag
     if (metaDataTotalSize_ != mixPackage->metaDataTotalSize_) {
         return fail("metaDataTotalSize not same");
     }
-    if (ownMeta + otherMeta > metaDataTotalSize_) {
+    if (ownMeta + otherMeta > qMax(metaDataTotalSize_, 0)) {
         return fail("metaDataCurrentSize overmuch");
     }
     if (payloadDataTotalSize_ != mixPackage->payloadDataTotalSize_) {
         return fail("payloadDataTotalSize not same");
     }
-    if (ownPayload + otherPayload > payloadDataTotalSize_) {
+    if (ownPayload + otherPayload > qMax(payloadDataTotalSize_, 0)) {
         return fail("payloadDataCurrentSize overmuch");
     }
     if (metaDataTotalSize_ < 1 && payloadDataTotalSize_ < 1) {

@@ -211,11 +211,14 @@ void JQNetworkPackageTest::fragmentsJoinBack_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<qint64>("maxFragmentSize");
     QTest::addColumn<bool>("compress");
+    QTest::addColumn<bool>("withMetaData");
 
-    QTest::newRow("plain, 4 fragments") << randomBytes(4000, 1) << qint64(1024) << false;
-    QTest::newRow("compressible, compressed") << QByteArray(100000, 'z') << qint64(30000) << true;
-    QTest::newRow("incompressible, asked to compress") << randomBytes(5000, 2) << qint64(2000) << true;
-    QTest::newRow("one byte") << QByteArray("!") << qint64(1024) << true;
+    QTest::newRow("plain, 4 fragments") << randomBytes(4000, 1) << qint64(1024) << false << true;
+    QTest::newRow("compressible, compressed") << QByteArray(100000, 'z') << qint64(30000) << true << true;
+    QTest::newRow("incompressible, asked to compress") << randomBytes(5000, 2) << qint64(2000) << true << true;
+    QTest::newRow("one byte") << QByteArray("!") << qint64(1024) << true << true;
+    // A reply: no action and no appendData, so no metadata in any fragment.
+    QTest::newRow("3 fragments without metadata") << randomBytes(3000, 4) << qint64(1000) << false << false;
 }
 
 void JQNetworkPackageTest::fragmentsJoinBack()
@@ -223,8 +226,11 @@ void JQNetworkPackageTest::fragmentsJoinBack()
     QFETCH(QByteArray, payload);
     QFETCH(qint64, maxFragmentSize);
     QFETCH(bool, compress);
+    QFETCH(bool, withMetaData);
 
-    const auto packages = JQNetworkPackage::createPackagesFromPayloadData("join", payload, {{"n", 3}}, 42, maxFragmentSize, compress);
+    const QString action = withMetaData ? QStringLiteral("join") : QString();
+    const QVariantMap appendData = withMetaData ? QVariantMap{{"n", 3}} : QVariantMap();
+    const auto packages = JQNetworkPackage::createPackagesFromPayloadData(action, payload, appendData, 42, maxFragmentSize, compress);
     QByteArray wire;
     for (const auto &package : packages) {
         wire += package->toRawData();
@@ -243,8 +249,9 @@ void JQNetworkPackageTest::fragmentsJoinBack()
     }
     QVERIFY(joined->isCompletePackage());
     QCOMPARE(joined->payloadData(), payload);
-    QCOMPARE(joined->targetActionFlag(), QStringLiteral("join"));
-    QCOMPARE(joined->appendData().value("n").toInt(), 3);
+    QCOMPARE(joined->targetActionFlag(), action);
+    QCOMPARE(joined->appendData(), appendData);
+    QCOMPARE(joined->metaDataTotalSize() > 0, withMetaData);
 }
 
 void JQNetworkPackageTest::compressionNeverGrowsAHead_data()
