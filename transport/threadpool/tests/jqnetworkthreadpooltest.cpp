@@ -7,23 +7,6 @@
 
 #include "jqnetworkthreadpool.h"
 
-namespace {
-std::atomic<int> g_exitedThreads{0};
-
-// Counts threads that have really ended: a thread_local object is destroyed
-// only when its thread exits.
-struct ThreadExitProbe
-{
-    bool armed = false;
-    ~ThreadExitProbe()
-    {
-        if (armed) {
-            ++g_exitedThreads;
-        }
-    }
-};
-thread_local ThreadExitProbe t_probe;
-}
 
 class JQNetworkThreadPoolTest : public QObject
 {
@@ -144,14 +127,18 @@ void JQNetworkThreadPoolTest::waitRunEachVisitsEveryThread()
 
 void JQNetworkThreadPoolTest::destructionEndsEveryThread()
 {
-    g_exitedThreads = 0;
+    // QThread::finished is emitted by each thread as it ends, before a join
+    // of it returns.
+    std::atomic<int> finishedThreads{0};
     {
         JQNetworkThreadPool pool(3);
-        pool.waitRunEach([]() { t_probe.armed = true; });
-        QCOMPARE(g_exitedThreads.load(), 0);
+        pool.waitRunEach([&finishedThreads]() {
+            QObject::connect(QThread::currentThread(), &QThread::finished, [&finishedThreads]() { ++finishedThreads; });
+        });
+        QCOMPARE(finishedThreads.load(), 0);
     }
     // The destructor has stopped every event loop and joined every thread.
-    QCOMPARE(g_exitedThreads.load(), 3);
+    QCOMPARE(finishedThreads.load(), 3);
 }
 
 QTEST_GUILESS_MAIN(JQNetworkThreadPoolTest)
