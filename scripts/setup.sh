@@ -22,6 +22,8 @@ PACKAGES=(
   zlib1g-dev
   # test environment: virtual X server, tray, fonts, network namespaces
   xvfb xauth trayer fonts-wqy-microhei iproute2 procps
+  # wire-format client of the transport tool test
+  python3
 )
 
 missing=()

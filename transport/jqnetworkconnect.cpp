@@ -541,7 +541,11 @@ void JQNetworkConnect::onTcpSocketReadyRead()
         return;
     }
 
-    receiveBuffer_.append(tcpSocket_->readAll());
+    if (receiveBuffer_.isEmpty()) {
+        receiveBuffer_ = tcpSocket_->readAll();
+    } else {
+        receiveBuffer_.append(tcpSocket_->readAll());
+    }
 
     // Keep the buffer alive even if a callback below ends this connection.
     const auto self = sharedFromThis();
