@@ -409,6 +409,9 @@ void JQNetworkConnect::readySendPackages(qint32 randomFlag,
 
 void JQNetworkConnect::sendPackageToRemote(const JQNetworkPackageSharedPointer &package)
 {
+    if (!tcpSocket_->isOpen()) {
+        return;
+    }
     const QByteArray rawData = package->toRawData();
     waitForSendBytes_ += rawData.size();
     tcpSocket_->write(rawData);
@@ -540,20 +543,37 @@ void JQNetworkConnect::onTcpSocketReadyRead()
         qDebug("%s: %s is null", "onTcpSocketReadyRead", "tcpSocket_");
         return;
     }
+    receiveData(tcpSocket_->readAll());
+}
 
+JQNetworkConnectSharedPointer JQNetworkConnect::createUnconnected(const JQNetworkConnectSettingsSharedPointer &connectSettings,
+                                                                  const RunOnConnectThreadCallback &runOnConnectThreadCallback)
+{
+    JQNetworkConnectSharedPointer newConnect(new JQNetworkConnect, &QObject::deleteLater);
+    newConnect->connectSettings_ = connectSettings;
+    newConnect->runOnConnectThreadCallback_ = runOnConnectThreadCallback;
+    newConnect->randomFlagCounter_ = connectSettings->ownRandomFlagMin - 1;
+    return newConnect;
+}
+
+void JQNetworkConnect::receiveData(const QByteArray &data)
+{
+    if (isAbandonTcpSocket_) {
+        return;
+    }
     if (receiveBuffer_.isEmpty()) {
-        receiveBuffer_ = tcpSocket_->readAll();
+        receiveBuffer_ = data;
     } else {
-        receiveBuffer_.append(tcpSocket_->readAll());
+        receiveBuffer_.append(data);
     }
 
     // Keep the buffer alive even if a callback below ends this connection.
     const auto self = sharedFromThis();
     qint64 offset = 0;
     while (!isAbandonTcpSocket_) {
-        const char *data = receiveBuffer_.constData() + offset;
+        const char *start = receiveBuffer_.constData() + offset;
         const qint64 available = receiveBuffer_.size() - offset;
-        const qint32 missing = JQNetworkPackage::missingBytesForPackage(data, available);
+        const qint32 missing = JQNetworkPackage::missingBytesForPackage(start, available);
         if (missing > 0) {
             break;
         }
@@ -566,7 +586,7 @@ void JQNetworkConnect::onTcpSocketReadyRead()
         }
 
         qint64 consumed = 0;
-        const auto package = JQNetworkPackage::takePackage(data, available, &consumed);
+        const auto package = JQNetworkPackage::takePackage(start, available, &consumed);
         offset += consumed;
         if (package->isAbandonPackage()) {
             qCDebug(lcTransport) << "JQNetworkConnect::onTcpSocketReadyRead: package dropped, randomFlag:" << package->randomFlag();

@@ -104,6 +104,14 @@ public:
     // Ends the connection (in its own thread).
     void close();
 
+    // A connection without a socket peer, in the calling thread, for tests and
+    // the fuzz harness: what it would send is dropped, and receiveData()
+    // stands for bytes arriving on the socket.
+    static JQNetworkConnectSharedPointer createUnconnected(const JQNetworkConnectSettingsSharedPointer &connectSettings,
+                                                           const RunOnConnectThreadCallback &runOnConnectThreadCallback);
+    // Appends data to the receive buffer and handles every whole package in it.
+    void receiveData(const QByteArray &data);
+
     JQNetworkConnectSettingsSharedPointer connectSettings() const { return connectSettings_; }
     QTcpSocket *tcpSocket() const { return tcpSocket_; }
     qint64 waitForSendBytes() const { return waitForSendBytes_; }
