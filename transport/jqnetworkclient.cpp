@@ -143,6 +143,10 @@ bool JQNetworkClient::waitForCreateConnect(const QString &hostName, quint16 port
     }
 
     createConnect(hostName, port);
+    // The connection may have succeeded before the waiter was registered.
+    if (containsConnect(hostName, port)) {
+        waiter->semaphore.release(1);
+    }
 
     if (waitTime < 0) {
         waitTime = connectSettings_->connectToHostWaitTime;
