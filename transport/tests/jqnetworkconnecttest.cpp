@@ -207,6 +207,8 @@ private slots:
     void fragmentsThatNeverComplete();
     void refusedConnection();
     void pendingReplyFailsWhenPeerCloses();
+    void compressionChoice_data();
+    void compressionChoice();
 };
 
 void JQNetworkConnectTest::fragmentsLeaveOnlyOnRequest()
@@ -557,6 +559,52 @@ void JQNetworkConnectTest::pendingReplyFailsWhenPeerCloses()
     peer.socket->close();
     QTRY_COMPARE(side.replyFailures, 1);
     QCOMPARE(side.readyToDelete, 1);
+}
+
+void JQNetworkConnectTest::compressionChoice_data()
+{
+    QTest::addColumn<int>("slowConnectThreshold");
+    QTest::addColumn<qint64>("compressMinimumBytes");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("expectedEncoding");
+
+    QRandomGenerator generator(11);
+    QByteArray noise(20000, Qt::Uninitialized);
+    for (auto &byte : noise) {
+        byte = static_cast<char>(generator.bounded(256));
+    }
+    // A threshold of 0 makes every connection count as slow.
+    QTest::newRow("slow link, compressible") << 0 << qint64(1024) << QByteArray(20000, 'c') << 2;
+    QTest::newRow("slow link, incompressible stays plain") << 0 << qint64(1024) << noise << 1;
+    QTest::newRow("slow link, below the minimum") << 0 << qint64(1024) << QByteArray(1000, 'c') << 1;
+    QTest::newRow("slow link, no minimum") << 0 << qint64(-1) << QByteArray(1000, 'c') << 2;
+    QTest::newRow("compression off") << -1 << qint64(1024) << QByteArray(20000, 'c') << 1;
+    QTest::newRow("fast link") << 60000 << qint64(1024) << QByteArray(20000, 'c') << 1;
+}
+
+void JQNetworkConnectTest::compressionChoice()
+{
+    QFETCH(int, slowConnectThreshold);
+    QFETCH(qint64, compressMinimumBytes);
+    QFETCH(QByteArray, payload);
+    QFETCH(int, expectedEncoding);
+
+    RawPeer peer;
+    Side side;
+    side.settings->slowConnectThreshold = slowConnectThreshold;
+    side.settings->compressMinimumBytes = compressMinimumBytes;
+    side.connectTo(peer.listen());
+    QVERIFY(peer.accept());
+    QTRY_VERIFY(side.connect->onceConnectSucceed());
+
+    QVERIFY(side.send(payload) != 0);
+    // Read the head as it is on the wire, before any uncompressing.
+    QTRY_VERIFY((peer.buffer += peer.socket->readAll()).size() >= 24
+                && JQNetworkPackage::missingBytesForPackage(peer.buffer) == 0);
+    QCOMPARE(int(peer.buffer[15]), expectedEncoding);
+    const auto package = JQNetworkPackage::takePackage(peer.buffer);
+    QVERIFY(package->isCompletePackage());
+    QCOMPARE(package->payloadData(), payload);
 }
 
 QTEST_GUILESS_MAIN(JQNetworkConnectTest)
