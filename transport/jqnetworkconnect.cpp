@@ -376,7 +376,7 @@ void JQNetworkConnect::readySendPackages(qint32 randomFlag,
         return;
     }
 
-    if (isAbandonTcpSocket_) {
+    if (isAbandonTcpSocket_ || packages.isEmpty()) {
         if (failCallback) {
             failCallback(this);
         }
