@@ -18,9 +18,11 @@ PACKAGES=(
   libsqlite3-dev libcpp-httplib-dev libssl-dev openssl
   # filter driver cross build, fuzzing, benchmarks
   gcc-mingw-w64-x86-64 clang libclang-rt-14-dev libbenchmark-dev
+  # network transport (zlib for bounded decompression of received packages)
+  zlib1g-dev
   # test environment: virtual X server, tray, fonts, network namespaces
   xvfb xauth trayer fonts-wqy-microhei iproute2 procps
-  # a second, independent LAN-discovery node in the namespace tests
+  # independent peers written from the wire formats (discovery node, transport client)
   python3
 )
 

@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <thread>
+
 Q_LOGGING_CATEGORY(lcThreadPool, "zb310a.threadpool")
 
 namespace {
@@ -90,10 +92,24 @@ JQNetworkThreadPool::JQNetworkThreadPool(int threadCount)
 
 JQNetworkThreadPool::~JQNetworkThreadPool()
 {
+    bool insideOwnThread = false;
+    for (const auto &helper : *helpers_) {
+        if (helper && helper->thread() == QThread::currentThread()) {
+            insideOwnThread = true;
+        }
+    }
     for (const auto &eventLoop : *eventLoops_) {
         if (eventLoop) {
             QMetaObject::invokeMethod(eventLoop.data(), "quit", Qt::QueuedConnection);
         }
+    }
+    if (insideOwnThread) {
+        // Destroyed by a closure running in one of its own threads: that
+        // thread cannot join itself. It ends once this closure returns; a
+        // helper thread joins them all and frees the Qt thread pool.
+        auto threadPool = threadPool_;
+        std::thread([threadPool]() { threadPool->waitForDone(); }).detach();
+        return;
     }
     threadPool_->waitForDone();
 }

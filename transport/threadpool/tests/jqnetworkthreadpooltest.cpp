@@ -20,6 +20,7 @@ private slots:
     void closuresPostedDuringBatchRunNextInOrder();
     void waitRunEachVisitsEveryThread();
     void destructionEndsEveryThread();
+    void destructionFromOwnThreadDoesNotHang();
 };
 
 void JQNetworkThreadPoolTest::rotaryIndex_data()
@@ -139,6 +140,20 @@ void JQNetworkThreadPoolTest::destructionEndsEveryThread()
     }
     // The destructor has stopped every event loop and joined every thread.
     QCOMPARE(finishedThreads.load(), 3);
+}
+
+void JQNetworkThreadPoolTest::destructionFromOwnThreadDoesNotHang()
+{
+    std::atomic<int> finishedThreads{0};
+    QSharedPointer<JQNetworkThreadPool> pool(new JQNetworkThreadPool(2));
+    pool->waitRunEach([&finishedThreads]() {
+        QObject::connect(QThread::currentThread(), &QThread::finished, [&finishedThreads]() { ++finishedThreads; });
+    });
+    // The last reference goes away inside thread 1.
+    auto holder = new QSharedPointer<JQNetworkThreadPool>(pool);
+    pool.reset();
+    (*holder)->run([holder]() { delete holder; }, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(finishedThreads.load(), 2, 5000);
 }
 
 QTEST_GUILESS_MAIN(JQNetworkThreadPoolTest)

@@ -1,0 +1,194 @@
+// Fuzz harness for the package parser and a connection's receive path.
+//
+// The input is a byte stream as a peer could send it. It is parsed package by
+// package (joining fragments as the connection does), and it is fed, in
+// chunks whose sizes come from the input itself, to a connection that has
+// payload and file transfers of its own under way, so requests for its
+// fragments, replies and file fragments all meet real state.
+//
+// Built with libFuzzer (-fsanitize=fuzzer,address) when ZB310A_BUILD_FUZZERS
+// is on; the same file with ZB310A_FUZZ_DRIVER defined becomes a plain
+// program that runs given files (or every file of given folders) once, which
+// keeps the corpus and the crash regressions as a CTest test.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "jqnetworkconnect.h"
+#include "jqnetworkpackage.h"
+
+namespace {
+
+void silentMessageHandler(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+struct Environment
+{
+    int argc = 1;
+    char name[16] = "jqnetworkfuzzer";
+    char *argv[2] = {name, nullptr};
+    QCoreApplication *app = nullptr;
+    QTemporaryDir *dir = nullptr;
+    QString sourceFile;
+
+    Environment()
+    {
+        qInstallMessageHandler(silentMessageHandler);
+        app = new QCoreApplication(argc, argv);
+        dir = new QTemporaryDir;
+        sourceFile = dir->filePath("source.bin");
+        QFile file(sourceFile);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QByteArray(5000, 's'));
+        }
+        QDir().mkpath(dir->filePath("received"));
+    }
+};
+
+Environment &environment()
+{
+    static Environment *instance = new Environment;
+    return *instance;
+}
+
+void parsePackages(const QByteArray &input)
+{
+    QByteArray buffer = input;
+    JQNetworkPackageSharedPointer joined;
+    // Each round consumes at least one byte: bounded by the input size.
+    while (!buffer.isEmpty()) {
+        const qint32 missing = JQNetworkPackage::missingBytesForPackage(buffer);
+        if (missing > 0) {
+            break;
+        }
+        if (missing < 0) {
+            buffer.remove(0, 1);
+            continue;
+        }
+        const auto package = JQNetworkPackage::takePackage(buffer);
+        if (package->isAbandonPackage()) {
+            continue;
+        }
+        if (package->isCompletePackage()) {
+            // What was read is written back as a head the check accepts.
+            QByteArray raw = package->toRawData();
+            if (JQNetworkPackage::missingBytesForPackage(raw) != 0) {
+                std::abort();
+            }
+            package->targetActionFlag();
+            package->appendData();
+            package->fileName();
+            package->fileSize();
+            continue;
+        }
+        if (!joined || joined->isAbandonPackage() || joined->isCompletePackage()) {
+            joined = package;
+        } else {
+            joined->mixPackage(package);
+        }
+    }
+}
+
+void feedConnection(const QByteArray &input)
+{
+    Environment &env = environment();
+    const QString receivedDir = env.dir->filePath("received");
+
+    JQNetworkConnectSettingsSharedPointer settings(new JQNetworkConnectSettings);
+    settings->ownRandomFlagMin = 1;
+    settings->ownRandomFlagMax = 999999999;
+    settings->maxFragmentSize = 1000;
+    settings->setFilePathProviderToDir(receivedDir);
+    settings->packageSendingCallback = [](const JQNetworkConnectPointer &, qint32, qint64, qint64, qint64) {};
+    settings->packageReceivingCallback = [](const JQNetworkConnectPointer &, qint32, qint64, qint64, qint64) {};
+    settings->packageReceivingCallback2 = [](const JQNetworkConnectPointer &, const JQNetworkPackageSharedPointer &, qint32, qint64, qint64, qint64) {};
+    settings->packageReceivedCallback = [](const JQNetworkConnectPointer &, const JQNetworkPackageSharedPointer &package) {
+        package->payloadData();
+        package->receivedFilePath();
+    };
+    settings->waitReplyPackageSucceedCallback = [](const JQNetworkConnectPointer &c, const JQNetworkPackageSharedPointer &p,
+                                                   const JQNetworkConnectPointerAndPackageSharedPointerFunction &f) { f(c, p); };
+    settings->waitReplyPackageFailCallback = [](const JQNetworkConnectPointer &c, const JQNetworkConnectPointerFunction &f) { f(c); };
+    settings->readyToDeleteCallback = [](const JQNetworkConnectPointer &) {};
+
+    QObject context;
+    auto connect = JQNetworkConnect::createUnconnected(settings, [&context](const std::function<void()> &callback) {
+        QMetaObject::invokeMethod(&context, callback, Qt::QueuedConnection);
+    });
+    // randomFlag 1: a payload of three fragments; 2: a file of five.
+    auto ignore = [](const JQNetworkConnectPointer &, const JQNetworkPackageSharedPointer &) {};
+    auto ignoreFail = [](const JQNetworkConnectPointer &) {};
+    connect->sendPayloadData("act", QByteArray(2500, 'p'), {}, ignore, ignoreFail);
+    connect->sendFileData("file", QFileInfo(env.sourceFile), {}, ignore, ignoreFail);
+
+    // Chunk sizes: the first byte of the input picks a step (1 to 256 bytes,
+    // 0 meaning all at once).
+    const int step = input.isEmpty() ? 0 : static_cast<uchar>(input[0]);
+    if (step == 0) {
+        connect->receiveData(input);
+    } else {
+        for (int offset = 0; offset < input.size(); offset += step) {
+            connect->receiveData(input.mid(offset, step));
+        }
+    }
+    connect->close();
+    connect.clear();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Whatever landed is removed, so iterations stay independent.
+    QDir(receivedDir).removeRecursively();
+    QDir().mkpath(receivedDir);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    environment();
+    const QByteArray input(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    parsePackages(input);
+    feedConnection(input);
+    return 0;
+}
+
+#ifdef ZB310A_FUZZ_DRIVER
+int main(int argc, char *argv[])
+{
+    int files = 0;
+    for (int i = 1; i < argc; ++i) {
+        QStringList paths;
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (QFileInfo(argument).isDir()) {
+            QDirIterator it(argument, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                // Notes beside the inputs are not inputs.
+                if (!path.endsWith(QLatin1String(".md"))) {
+                    paths << path;
+                }
+            }
+            paths.sort();
+        } else {
+            paths << argument;
+        }
+        for (const auto &path : paths) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+                return 1;
+            }
+            const QByteArray input = file.readAll();
+            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(input.constData()), static_cast<size_t>(input.size()));
+            ++files;
+        }
+    }
+    std::printf("ran %d inputs\n", files);
+    return files > 0 ? 0 : 1;
+}
+#endif

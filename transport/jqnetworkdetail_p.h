@@ -1,0 +1,169 @@
+#ifndef JQNETWORKDETAIL_P_H
+#define JQNETWORKDETAIL_P_H
+
+// Pieces the client and the server share; not part of the interface.
+
+#include <QMap>
+#include <QMutex>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QVector>
+#include <QWeakPointer>
+
+#include "jqnetworkconnectpool.h"
+#include "jqnetworkfoundation.h"
+#include "jqnetworkthreadpool.h"
+
+namespace JQNetworkDetail {
+
+// One connect pool per connect-pool thread, shared with the closures posted
+// to those threads so that they never reach a client or server that is gone.
+struct ConnectPools
+{
+    QMutex mutex;
+    QMap<QThread *, QPointer<JQNetworkConnectPool>> pools;
+    QVector<QThread *> threads;
+
+    QPointer<JQNetworkConnectPool> current()
+    {
+        QMutexLocker locker(&mutex);
+        return pools.value(QThread::currentThread());
+    }
+    QList<QPointer<JQNetworkConnectPool>> all()
+    {
+        QMutexLocker locker(&mutex);
+        return pools.values();
+    }
+};
+
+struct Waiter
+{
+    QSemaphore semaphore;
+    int count = 0;
+};
+
+// Takes the process-wide pool held in holder, or makes one with threadCount
+// threads and publishes it there. Held weakly: the last user ends it.
+JQNetworkThreadPoolSharedPointer takeThreadPool(QWeakPointer<JQNetworkThreadPool> &holder, int threadCount);
+
+// Makes one connect pool in every thread of threadPool.
+void createConnectPools(const JQNetworkThreadPoolSharedPointer &threadPool,
+                        const QSharedPointer<ConnectPools> &pools,
+                        const JQNetworkConnectPoolSettingsSharedPointer &connectPoolSettings,
+                        const JQNetworkConnectSettingsSharedPointer &connectSettings);
+// Deletes them again, each in its own thread.
+void destroyConnectPools(const JQNetworkThreadPoolSharedPointer &threadPool, const QSharedPointer<ConnectPools> &pools);
+
+// The threads of a pool, in index order.
+QSet<QThread *> threadsOf(const JQNetworkThreadPoolSharedPointer &threadPool);
+
+// Routes the eleven connect-pool callbacks to the callbacks of a client or
+// server settings record (the two have the same callback fields). Package
+// and reply deliveries run in processorPool. className prefixes the log lines.
+template <typename Settings>
+void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &poolSettings,
+                              const QSharedPointer<Settings> &settings,
+                              const JQNetworkThreadPoolSharedPointer &processorPool,
+                              const char *className,
+                              const std::function<void(const QString &, quint16)> &onSucceed)
+{
+    const QByteArray prefix(className);
+    auto hostAndPort = [](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool) -> QPair<QString, quint16> {
+        if (!pool || !connect) {
+            return {QString(), 0};
+        }
+        return pool->getHostAndPortByConnect(connect);
+    };
+    auto simple = [settings, hostAndPort, prefix](std::function<void(const JQNetworkConnectPointer &, const QString &, quint16)> Settings::*member,
+                                                  const char *handler, const char *errorText) {
+        return [settings, hostAndPort, prefix, member, handler, errorText](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool) {
+            const auto where = hostAndPort(connect, pool);
+            if (where.first.isEmpty() || !where.second) {
+                qDebug().noquote() << QStringLiteral("%1::%2: %3").arg(QString::fromLatin1(prefix), QLatin1String(handler), QLatin1String(errorText));
+                return;
+            }
+            const auto &callback = (*settings).*member;
+            if (callback) {
+                callback(connect, where.first, where.second);
+            }
+        };
+    };
+    poolSettings->connectToHostErrorCallback = simple(&Settings::connectToHostErrorCallback, "onConnectToHostError", "error");
+    poolSettings->connectToHostTimeoutCallback = simple(&Settings::connectToHostTimeoutCallback, "onConnectToHostTimeout", "error");
+    poolSettings->remoteHostClosedCallback = simple(&Settings::remoteHostClosedCallback, "onRemoteHostClosed", "error");
+    poolSettings->readyToDeleteCallback = simple(&Settings::readyToDeleteCallback, "onReadyToDelete", "error");
+    poolSettings->connectToHostSucceedCallback = [settings, hostAndPort, prefix, onSucceed](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool) {
+        const auto where = hostAndPort(connect, pool);
+        if (where.first.isEmpty() || !where.second) {
+            qDebug().noquote() << prefix + "::onConnectToHostSucceed: connect error";
+            return;
+        }
+        if (settings->connectToHostSucceedCallback) {
+            settings->connectToHostSucceedCallback(connect, where.first, where.second);
+        }
+        if (onSucceed) {
+            onSucceed(where.first, where.second);
+        }
+    };
+    poolSettings->packageSendingCallback = [settings, hostAndPort, prefix](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
+                                                                           qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
+        const auto where = hostAndPort(connect, pool);
+        if (where.first.isEmpty() || !where.second) {
+            qDebug().noquote() << prefix + "::onPackageSending: error";
+            return;
+        }
+        if (settings->packageSendingCallback) {
+            settings->packageSendingCallback(connect, where.first, where.second, randomFlag, index, size, total);
+        }
+    };
+    poolSettings->packageReceivingCallback = [settings, hostAndPort, prefix](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
+                                                                             qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
+        const auto where = hostAndPort(connect, pool);
+        if (where.first.isEmpty() || !where.second) {
+            qDebug().noquote() << prefix + "::onPackageReceiving: error";
+            return;
+        }
+        if (settings->packageReceivingCallback) {
+            settings->packageReceivingCallback(connect, where.first, where.second, randomFlag, index, size, total);
+        }
+    };
+    poolSettings->packageReceivingCallback2 = [settings, hostAndPort, prefix](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
+                                                                              const JQNetworkPackageSharedPointer &package,
+                                                                              qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
+        const auto where = hostAndPort(connect, pool);
+        if (where.first.isEmpty() || !where.second) {
+            qDebug().noquote() << prefix + "::onPackageReceiving: error";
+            return;
+        }
+        if (settings->packageReceivingCallback2) {
+            settings->packageReceivingCallback2(connect, package, randomFlag, index, size, total);
+        }
+    };
+    poolSettings->waitReplyPackageSucceedCallback = [processorPool](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
+                                                                    const JQNetworkPackageSharedPointer &package,
+                                                                    const JQNetworkConnectPointerAndPackageSharedPointerFunction &callback) {
+        // The connection stays alive while the caller's callable runs.
+        const auto keep = pool ? pool->sharedConnect(connect.data()) : JQNetworkConnectSharedPointer();
+        processorPool->run([keep, connect, package, callback]() {
+            Q_UNUSED(keep);
+            if (callback) {
+                callback(connect, package);
+            }
+        });
+    };
+    poolSettings->waitReplyPackageFailCallback = [processorPool](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
+                                                                 const JQNetworkConnectPointerFunction &callback) {
+        const auto keep = pool ? pool->sharedConnect(connect.data()) : JQNetworkConnectSharedPointer();
+        processorPool->run([keep, connect, callback]() {
+            Q_UNUSED(keep);
+            if (callback) {
+                callback(connect);
+            }
+        });
+    };
+}
+
+} // namespace JQNetworkDetail
+
+#endif // JQNETWORKDETAIL_P_H

@@ -1,0 +1,192 @@
+#include "jqnetworkserver.h"
+
+#include <QTcpSocket>
+
+#include "jqnetworkconnect.h"
+#include "jqnetworkconnectpool.h"
+#include "jqnetworkdetail_p.h"
+#include "jqnetworkpackage.h"
+#include "jqnetworkprocessor.h"
+#include "jqnetworkthreadpool.h"
+
+namespace {
+// Shared by every server of the process while any of them is alive (apart
+// from the clients' pools).
+QWeakPointer<JQNetworkThreadPool> g_serverProcessorThreadPool;
+QWeakPointer<JQNetworkThreadPool> g_serverConnectThreadPool;
+
+// randomFlags a server hands out; clients use 1 to 999999999.
+constexpr qint32 kServerRandomFlagMin = 1000000000;
+constexpr qint32 kServerRandomFlagMax = 1999999999;
+}
+
+JQNetworkServerHelper::JQNetworkServerHelper(const std::function<void(qintptr)> &onIncomingConnection)
+    : onIncomingConnection_(onIncomingConnection)
+{
+}
+
+void JQNetworkServerHelper::incomingConnection(qintptr socketDescriptor)
+{
+    onIncomingConnection_(socketDescriptor);
+}
+
+JQNetworkServer::JQNetworkServer(const JQNetworkServerSettingsSharedPointer &serverSettings,
+                                 const JQNetworkConnectPoolSettingsSharedPointer &connectPoolSettings,
+                                 const JQNetworkConnectSettingsSharedPointer &connectSettings)
+    : serverSettings_(serverSettings)
+    , connectPoolSettings_(connectPoolSettings)
+    , connectSettings_(connectSettings)
+    , connectPools_(new JQNetworkDetail::ConnectPools)
+{
+}
+
+JQNetworkServer::~JQNetworkServer()
+{
+    if (!begun_) {
+        return;
+    }
+    if (serverThreadPool_) {
+        serverThreadPool_->waitRun([this]() {
+            delete serverHelper_;
+            serverHelper_ = nullptr;
+        });
+    }
+    JQNetworkDetail::destroyConnectPools(connectThreadPool_, connectPools_);
+}
+
+JQNetworkServerSharedPointer JQNetworkServer::createServer(quint16 listenPort, const QHostAddress &listenAddress, bool fileTransferEnabled)
+{
+    JQNetworkServerSettingsSharedPointer serverSettings(new JQNetworkServerSettings);
+    JQNetworkConnectPoolSettingsSharedPointer connectPoolSettings(new JQNetworkConnectPoolSettings);
+    JQNetworkConnectSettingsSharedPointer connectSettings(new JQNetworkConnectSettings);
+    serverSettings->listenAddress = listenAddress;
+    serverSettings->listenPort = listenPort;
+    if (fileTransferEnabled) {
+        connectSettings->fileTransferEnabled = true;
+        connectSettings->setFilePathProviderToDefaultDir();
+    }
+    return JQNetworkServerSharedPointer(new JQNetworkServer(serverSettings, connectPoolSettings, connectSettings));
+}
+
+bool JQNetworkServer::registerProcessor(JQNetworkProcessor *processor)
+{
+    if (!processor) {
+        qDebug() << "JQNetworkServer::registerProcessor: processor is null";
+        return false;
+    }
+    if (begun_) {
+        qDebug() << "JQNetworkServer::registerProcessor: please use registerProcessor befor begin()";
+        return false;
+    }
+    const auto slotNames = processor->availableSlots();
+    if (slotNames.isEmpty()) {
+        qDebug() << "JQNetworkServer::registerProcessor: no available slots in processor:" << processor;
+        return false;
+    }
+    for (const auto &name : slotNames) {
+        if (processorCallbacks_.contains(name)) {
+            qDebug() << "JQNetworkServer::registerProcessor: double register:" << name;
+            return false;
+        }
+    }
+    QPointer<JQNetworkProcessor> guard(processor);
+    for (const auto &name : slotNames) {
+        processorCallbacks_[name] = [guard](const JQNetworkConnectPointer &connect, const JQNetworkPackageSharedPointer &package) {
+            return guard ? guard->onPackageReceived(connect, package) : false;
+        };
+    }
+    processors_ << guard;
+    return true;
+}
+
+bool JQNetworkServer::begin()
+{
+    if (begun_) {
+        return serverPort_ != 0;
+    }
+    nodeMarkSummary_ = JQNetworkNodeMark::calculateNodeMarkSummary(this, serverSettings_->dutyMark);
+
+    serverThreadPool_ = JQNetworkThreadPoolSharedPointer(new JQNetworkThreadPool(serverSettings_->globalServerThreadCount));
+    processorThreadPool_ = JQNetworkDetail::takeThreadPool(g_serverProcessorThreadPool, serverSettings_->globalProcessorThreadCount);
+    connectThreadPool_ = JQNetworkDetail::takeThreadPool(g_serverConnectThreadPool, serverSettings_->globalConnectThreadCount);
+
+    connectPoolSettings_ = JQNetworkConnectPoolSettingsSharedPointer(new JQNetworkConnectPoolSettings(*connectPoolSettings_));
+    connectSettings_ = JQNetworkConnectSettingsSharedPointer(new JQNetworkConnectSettings(*connectSettings_));
+    connectSettings_->ownRandomFlagMin = kServerRandomFlagMin;
+    connectSettings_->ownRandomFlagMax = kServerRandomFlagMax;
+
+    JQNetworkDetail::bindConnectPoolCallbacks(connectPoolSettings_, serverSettings_, processorThreadPool_, "JQNetworkServer", nullptr);
+
+    const auto processorThreads = JQNetworkDetail::threadsOf(processorThreadPool_);
+    for (const auto &processor : processors_) {
+        if (processor) {
+            processor->setReceivedPossibleThreads(processorThreads);
+        }
+    }
+
+    const auto serverSettings = serverSettings_;
+    const auto processorPool = processorThreadPool_;
+    const auto processorCallbacks = processorCallbacks_;
+    connectPoolSettings_->packageReceivedCallback = [serverSettings, processorPool, processorCallbacks](
+                                                        const JQNetworkConnectPointer &connect,
+                                                        const JQNetworkConnectPoolPointer &pool,
+                                                        const JQNetworkPackageSharedPointer &package) {
+        // The connection stays alive while its package is handled.
+        const auto keep = pool ? pool->sharedConnect(connect.data()) : JQNetworkConnectSharedPointer();
+        if (processorCallbacks.isEmpty()) {
+            if (!serverSettings->packageReceivedCallback) {
+                qDebug("%s: %s is null", "onPackageReceived", "serverSettings_->packageReceivedCallback");
+                return;
+            }
+            processorPool->run([serverSettings, keep, connect, package]() {
+                Q_UNUSED(keep);
+                serverSettings->packageReceivedCallback(connect, package);
+            });
+            return;
+        }
+        const QString flag = package->targetActionFlag();
+        if (flag.isEmpty()) {
+            qDebug() << "JQNetworkServer::onPackageReceived: processor is enable, but package targetActionFlag is empty";
+            return;
+        }
+        const auto callback = processorCallbacks.value(flag);
+        if (!callback) {
+            qDebug() << "JQNetworkServer::onPackageReceived: processor is enable, but package targetActionFlag not match:" << flag;
+            return;
+        }
+        processorPool->run([callback, keep, connect, package]() {
+            Q_UNUSED(keep);
+            callback(connect, package);
+        });
+    };
+
+    JQNetworkDetail::createConnectPools(connectThreadPool_, connectPools_, connectPoolSettings_, connectSettings_);
+
+    const auto pools = connectPools_;
+    const auto connectPool = connectThreadPool_;
+    const QHostAddress listenAddress = serverSettings_->listenAddress;
+    const quint16 listenPort = serverSettings_->listenPort;
+    bool listening = false;
+    serverThreadPool_->waitRun([&]() {
+        serverHelper_ = new JQNetworkServerHelper([pools, connectPool](qintptr socketDescriptor) {
+            connectPool->run([pools, socketDescriptor]() {
+                const auto pool = pools->current();
+                if (pool) {
+                    pool->createConnect(socketDescriptor);
+                } else {
+                    // The server is ending: adopt the socket only to close it.
+                    QTcpSocket socket;
+                    socket.setSocketDescriptor(socketDescriptor);
+                }
+            });
+        });
+        listening = serverHelper_->listen(listenAddress, listenPort);
+        if (listening) {
+            serverPort_ = serverHelper_->serverPort();
+        } else {
+            qCDebug(lcTransport) << "JQNetworkServer::begin: listen failed on" << listenAddress << listenPort << serverHelper_->errorString();
+        }
+    });
+    begun_ = true;
+    return listening;
+}
