@@ -88,11 +88,13 @@ struct DeviceSimulator::Receiver
     int failReads = 0;
     int zeroAnswers = 0;
     bool pairing = false;
+    bool paired = false; // answered by every poll until pairing ends
     int pairMode = 1;
     int pairSlot = 0;
     int polls = 0;
     int pairAfter = 3;
     quint8 status = 0;
+    QList<QByteArray> queuedAnswers;
 };
 
 struct DeviceSimulator::BtDevice
@@ -460,6 +462,12 @@ void DeviceSimulator::setStatusByte(int receiver, quint8 status)
     r.status = status;
 }
 
+void DeviceSimulator::queueAnswers(int receiver, const QList<QByteArray> &answers)
+{
+    SIM_RECEIVER_OR_RETURN(receiver);
+    r.queuedAnswers += answers;
+}
+
 void DeviceSimulator::clearRequests(int receiver)
 {
     SIM_RECEIVER_OR_RETURN(receiver);
@@ -652,7 +660,8 @@ bool DeviceSimulator::deviceGetInput(Handle &h, quint8 *buf, int length)
         --r.failReads;
         return false;
     }
-    memcpy(buf, r.answer.constData(), size_t(qMin(length, r.answer.size())));
+    const QByteArray answer = r.queuedAnswers.isEmpty() ? r.answer : r.queuedAnswers.takeFirst().leftJustified(33, '\0');
+    memcpy(buf, answer.constData(), size_t(qMin(length, answer.size())));
     return true;
 }
 
@@ -685,6 +694,7 @@ void DeviceSimulator::handleCommand(Receiver &r, const QByteArray &payload)
     switch (byte(0)) {
     case 0xA0: // start pairing
         r.pairing = true;
+        r.paired = false;
         r.pairMode = byte(2) == 1 ? 1 : 2;
         r.pairSlot = byte(3);
         r.polls = 0;
@@ -692,8 +702,10 @@ void DeviceSimulator::handleCommand(Receiver &r, const QByteArray &payload)
     case 0xA1:
         if (byte(1) == 0x01 && r.pairing) {
             ++r.polls;
-            if (r.pairAfter >= 0 && r.polls >= r.pairAfter) {
-                r.pairing = false;
+            if (r.paired) {
+                answer[1] = char(r.pairMode);
+            } else if (r.pairAfter >= 0 && r.polls >= r.pairAfter) {
+                r.paired = true;
                 if (r.pairSlot < 6) {
                     m_slots[size_t(r.pairSlot)] = r.rf;
                     m_current = r.pairSlot;
@@ -702,6 +714,7 @@ void DeviceSimulator::handleCommand(Receiver &r, const QByteArray &payload)
             }
         } else if (byte(1) == 0x84) {
             r.pairing = false;
+            r.paired = false;
         }
         break;
     case 0xA7:

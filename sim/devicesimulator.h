@@ -115,6 +115,9 @@ public:
     // Pairing reports success at this poll (1 = the first); -1: never.
     void setPairAfterPolls(int receiver, int polls);
     void setStatusByte(int receiver, quint8 status);
+    // The next get-input-report calls of the command channel return these
+    // answers (zero-padded to the report length) in order, whatever was asked.
+    void queueAnswers(int receiver, const QList<QByteArray> &answers);
 
     // --- what the receiver was sent ---------------------------------------
     // Every output report that reached the command channel, whole (report ID first).
