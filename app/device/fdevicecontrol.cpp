@@ -3,6 +3,7 @@
 #include "kdeviceclock.h"
 
 #include <QDebug>
+#include <QThread>
 
 #include <cstring>
 
@@ -18,11 +19,19 @@ QString hexByte(quint8 b)
 }
 } // namespace
 
-FDeviceControl::FDeviceControl(QObject *parent) : QObject(parent) {}
+FDeviceControl::FDeviceControl(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<QVector<uint>>("QVector<uint>");
+}
 
 FDeviceControl::~FDeviceControl()
 {
-    if (device)
+    if (!device)
+        return;
+    // A device whose thread has ended would never see its deferred deletion.
+    if (device->thread() == QThread::currentThread() || device->thread()->isFinished())
+        delete device;
+    else
         device->deleteLater();
 }
 
@@ -193,4 +202,231 @@ void FDeviceControl::switchDevice(int id, int x, int y, quint32 rf)
     devicePause(10);
     if (device)
         device->setOutputReport(kReportId, payload, 32);
+}
+
+// ------------------------------------------------------------ multi-host data
+
+QByteArray FDeviceControl::decodeMatrix(const QByteArray &matrix)
+{
+    QByteArray out(kSlots, char(0xFF));
+    for (int k = 0; k < qMin(matrix.size(), kSlots); ++k) {
+        const quint8 b = quint8(matrix[k]);
+        if (b == 0x00 || b == 0xFF)
+            continue;
+        const quint8 high = (b >> 3) & 7;
+        const quint8 low = b & 7;
+        const bool rightHigh = (b >> 6) >= 2;
+        const quint8 left = rightHigh ? low : high;
+        const quint8 right = rightHigh ? high : low;
+        if (left == right)
+            continue;
+        int placed = 0; // members placed into free positions, left first
+        for (int j = 0; j < kSlots && placed < 2; ++j) {
+            const quint8 o = quint8(out[j]);
+            if (o == 0xFF) {
+                out[j] = char(placed == 0 ? left : right);
+                ++placed;
+            } else if (o == left && j + 1 < kSlots) {
+                out[j + 1] = char(right);
+                break;
+            } else if (o == right && j >= 1) {
+                out[j - 1] = char(left);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+QByteArray FDeviceControl::buildDeviceArray(int currentId, const quint32 rf[6], const QByteArray &order)
+{
+    int validCount = 0;
+    for (int i = 0; i < kSlots; ++i)
+        if (rf[i] != kEmptySlot)
+            ++validCount;
+    bool broken = false;
+    bool currentPresent = false;
+    for (const char c : order) {
+        const quint8 id = quint8(c);
+        if (id == 0xFF)
+            continue;
+        if (id >= kSlots || rf[id] == kEmptySlot) {
+            broken = true;
+            break;
+        }
+        if (id == currentId)
+            currentPresent = true;
+    }
+    QByteArray array;
+    for (const char c : order)
+        if (quint8(c) != 0xFF && !array.contains(c))
+            array.append(c);
+    if (array.size() != validCount || broken || !currentPresent) {
+        array.clear();
+        for (int i = 0; i < kSlots; ++i)
+            if (rf[i] != kEmptySlot)
+                array.append(char(i));
+    }
+    return array;
+}
+
+bool FDeviceControl::encodeDeviceArray(const QByteArray &array, quint8 out[6])
+{
+    if (array.size() > kMaxArrayIds)
+        return false;
+    for (const char c : array)
+        if (quint8(c) >= kSlots) // three bits per slot field, and only six slots exist
+            return false;
+    memset(out, 0xFF, kSlots);
+    for (int i = 0; i + 1 < array.size(); ++i) {
+        const quint8 left = quint8(array[i]);
+        const quint8 right = quint8(array[i + 1]);
+        out[i] = left == right ? 0x00 : quint8(0x80 + 8 * right + left);
+    }
+    return true;
+}
+
+void FDeviceControl::getDeviceData(bool hasRf)
+{
+    auto fail = [this](bool rfStep) {
+        if (rfStep)
+            qDebug() << "getRFError";
+        Q_EMIT sigErrorData(false, tr("Getting mouse data"));
+    };
+    if (!hasRf) {
+        if (!device) {
+            qDebug() << "device no init";
+            fail(true);
+            return;
+        }
+        const quint32 rf = readRfAddress();
+        if (rf == 0) {
+            fail(true);
+            return;
+        }
+        Q_EMIT sigDeviceRF(rf);
+    }
+    devicePause(10);
+    quint32 rf[kSlots] = {};
+    int currentId = 0;
+    int power = -1;
+    if (!readDeviceInfo(rf, &currentId, &power)) {
+        fail(false);
+        return;
+    }
+    devicePause(40);
+    quint8 matrix[kSlots];
+    if (!readDeviceMatrix(matrix)) {
+        fail(false);
+        return;
+    }
+    devicePause(40);
+    const QByteArray order = decodeMatrix(QByteArray(reinterpret_cast<const char *>(matrix), kSlots));
+    const QByteArray array = buildDeviceArray(currentId, rf, order);
+    Q_EMIT sigDeviceData(currentId, QVector<uint>(rf, rf + kSlots), int(sizeof rf), array, power);
+}
+
+void FDeviceControl::getDevicePower()
+{
+    quint32 rf[kSlots] = {};
+    int currentId = 0;
+    int power = -1;
+    if (readDeviceInfo(rf, &currentId, &power))
+        qDebug() << "device power:" << power;
+    else
+        power = -1;
+    Q_EMIT sigDevicePower(power);
+}
+
+void FDeviceControl::writeDeviceArray(QByteArray array)
+{
+    quint8 bytes[kSlots];
+    quint8 readBack[kSlots];
+    int length = kSlots;
+    // An array six bytes cannot encode is refused rather than written garbled.
+    const bool ok = encodeDeviceArray(array, bytes) && sendDeviceMatrix(bytes, &length)
+                    && (devicePause(40), readDeviceMatrix(readBack)) && memcmp(bytes, readBack, kSlots) == 0;
+    if (ok)
+        Q_EMIT sigArrayUpdate(array);
+    else
+        Q_EMIT sigSetMsg(false, tr("Switch failed. Please click again with the mouse to try"));
+}
+
+void FDeviceControl::addDeviceId(int id, bool onlySet)
+{
+    if (!onlySet) {
+        quint32 rf[kSlots] = {};
+        int currentId = 0;
+        int power = -1;
+        quint8 matrix[kSlots];
+        // Only a slot ID can join the array.
+        const bool read = id >= 0 && id < kSlots && readDeviceInfo(rf, &currentId, &power)
+                          && (devicePause(40), readDeviceMatrix(matrix));
+        if (!read) {
+            Q_EMIT sigRetUpdatArray(false, false, tr("Updating mouse data"));
+            return;
+        }
+        deviceArray = buildDeviceArray(currentId, rf,
+                                       decodeMatrix(QByteArray(reinterpret_cast<const char *>(matrix), kSlots)));
+        if (!deviceArray.contains(char(id)))
+            deviceArray.append(char(id));
+        memset(encodedMatrix, 0xFF, kSlots);
+        if (deviceArray.size() >= 2) {
+            encodeDeviceArray(deviceArray, encodedMatrix);
+            devicePause(40);
+        } else {
+            devicePause(10);
+        }
+    }
+    int length = kSlots;
+    if (sendDeviceMatrix(encodedMatrix, &length)) {
+        Q_EMIT sigRetUpdatArray(true, false, tr("Updated successed"));
+        return;
+    }
+    if (onlySet)
+        devicePause(40);
+    Q_EMIT sigRetUpdatArray(false, true, tr("Updating mouse data"));
+}
+
+void FDeviceControl::deleteDeviceID(int id, bool onlySet)
+{
+    if (!onlySet) {
+        quint32 rf[kSlots] = {};
+        int currentId = 0;
+        int power = -1;
+        quint8 matrix[kSlots];
+        if (!readDeviceInfo(rf, &currentId, &power) || (devicePause(40), !readDeviceMatrix(matrix))) {
+            Q_EMIT sigRetDeleteArray(false, false, tr("Updating mouse data"));
+            return;
+        }
+        deviceArray = buildDeviceArray(currentId, rf,
+                                       decodeMatrix(QByteArray(reinterpret_cast<const char *>(matrix), kSlots)));
+        deviceArray.replace(QByteArray(1, char(id)), QByteArray());
+        memset(encodedMatrix, 0xFF, kSlots);
+        if (deviceArray.size() >= 2)
+            encodeDeviceArray(deviceArray, encodedMatrix);
+    }
+
+    bool cleared = false;
+    if (id >= 0 && id < kSlots) {
+        const quint8 clear[kSlots] = {0x3F, quint8(1 << id), 0xFF, 0xFF, 0xFF, 0xFF};
+        int length = kSlots;
+        if (sendDeviceMatrix(clear, &length)) {
+            devicePause(10);
+            quint32 rf[kSlots] = {};
+            int currentId = 0;
+            int power = -1;
+            cleared = readDeviceInfo(rf, &currentId, &power) && rf[id] == kEmptySlot;
+        }
+    }
+    if (!cleared) {
+        Q_EMIT sigRetDeleteArray(false, true, tr("Updating mouse data"));
+        return;
+    }
+    devicePause(10);
+    int length = kSlots;
+    if (sendDeviceMatrix(encodedMatrix, &length))
+        Q_EMIT sigRetDeleteArray(true, false, tr("Updated successed"));
+    else
+        Q_EMIT sigRetDeleteArray(false, true, tr("Updating mouse data"));
 }

@@ -237,6 +237,302 @@ private Q_SLOTS:
         QTEST(fresh.isInitialised(), "result");
         QVERIFY(log.lines().contains(QStringLiteral("[INFO] init device %1").arg(plugAtPause ? "true" : "false")));
     }
+
+    // ------------------------------------------------ matrix and device array
+
+    void decodeMatrix_data()
+    {
+        QTest::addColumn<QByteArray>("matrix");
+        QTest::addColumn<QByteArray>("order");
+        QTest::newRow("written form 88 91") << QByteArray("8891ffffffff") << QByteArray("000102ffffff");
+        QTest::newRow("orientation 00: left in bits 5-3") << QByteArray("0affffffffff") << QByteArray("0102ffffffff");
+        QTest::newRow("orientation 01") << QByteArray("4affffffffff") << QByteArray("0102ffffffff");
+        QTest::newRow("orientation 11") << QByteArray("c8ffffffffff") << QByteArray("0001ffffffff");
+        QTest::newRow("00 and ff carry no pair") << QByteArray("0088ff91ff00") << QByteArray("000102ffffff");
+        QTest::newRow("equal slot fields carry no pair") << QByteArray("8912ffffffff") << QByteArray("ffffffffffff");
+        QTest::newRow("unrelated pair goes to the next free places") << QByteArray("9a88ffffffff") << QByteArray("02030001ffff");
+        QTest::newRow("pair joins on its left member") << QByteArray("88a1ffffffff") << QByteArray("000104ffffff");
+        QTest::newRow("left member found: right overwrites its neighbour") << QByteArray("8890ffffffff") << QByteArray("0002ffffffff");
+        QTest::newRow("right member found: left overwrites the one before it") << QByteArray("8a88ffffffff") << QByteArray("0001ffffffff");
+        QTest::newRow("chain of five pairs; a closing pair changes nothing") << QByteArray("889aa3ac85ff")
+                                                                            << QByteArray("000102030405");
+    }
+    void decodeMatrix()
+    {
+        QFETCH(QByteArray, matrix);
+        QFETCH(QByteArray, order);
+        QCOMPARE(FDeviceControl::decodeMatrix(QByteArray::fromHex(matrix)).toHex(), order);
+    }
+
+    void buildDeviceArray_data()
+    {
+        QTest::addColumn<QByteArray>("order");
+        QTest::addColumn<QByteArray>("usedSlots"); // slots with an RF address
+        QTest::addColumn<int>("currentId");
+        QTest::addColumn<QByteArray>("array");
+        QTest::newRow("order of the slots in use") << QByteArray("0001ffffffff") << QByteArray("0001") << 1 << QByteArray("0001");
+        QTest::newRow("current slot not in the order") << QByteArray("0001ffffffff") << QByteArray("0001") << 3 << QByteArray("0001");
+        QTest::newRow("order names an empty slot") << QByteArray("0100ffffffff") << QByteArray("0002") << 0 << QByteArray("0002");
+        QTest::newRow("order names no slot") << QByteArray("0107ffffffff") << QByteArray("0001") << 1 << QByteArray("0001");
+        QTest::newRow("order misses a slot in use") << QByteArray("0201ffffffff") << QByteArray("000102") << 1 << QByteArray("000102");
+        QTest::newRow("kept as ordered") << QByteArray("020001ffffff") << QByteArray("000102") << 0 << QByteArray("020001");
+        QTest::newRow("repeated IDs once") << QByteArray("0102ff0001ff") << QByteArray("000102") << 2 << QByteArray("010200");
+        QTest::newRow("no slot in use") << QByteArray("ffffffffffff") << QByteArray("") << 0 << QByteArray("");
+    }
+    void buildDeviceArray()
+    {
+        QFETCH(QByteArray, order);
+        QFETCH(QByteArray, usedSlots);
+        QFETCH(int, currentId);
+        quint32 rf[6] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+        for (const char id : QByteArray::fromHex(usedSlots))
+            rf[int(id)] = 0x10000000u + quint32(id);
+        QTEST(FDeviceControl::buildDeviceArray(currentId, rf, QByteArray::fromHex(order)).toHex(), "array");
+    }
+
+    void encodeDeviceArray_data()
+    {
+        QTest::addColumn<QByteArray>("array");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QByteArray>("matrix");
+        QTest::newRow("0 1 2") << QByteArray("000102") << true << QByteArray("8891ffffffff");
+        QTest::newRow("one ID") << QByteArray("03") << true << QByteArray("ffffffffffff");
+        QTest::newRow("empty") << QByteArray("") << true << QByteArray("ffffffffffff");
+        QTest::newRow("equal neighbours") << QByteArray("0101") << true << QByteArray("00ffffffffff");
+        QTest::newRow("seven IDs fill six bytes") << QByteArray("00010203040500") << true << QByteArray("88919aa3ac85");
+        QTest::newRow("eight IDs refused") << QByteArray("0001020304050001") << false << QByteArray();
+        QTest::newRow("no such slot") << QByteArray("0006") << false << QByteArray();
+    }
+    void encodeDeviceArray()
+    {
+        QFETCH(QByteArray, array);
+        QFETCH(bool, ok);
+        quint8 out[6] = {1, 2, 3, 4, 5, 6};
+        QCOMPARE(FDeviceControl::encodeDeviceArray(QByteArray::fromHex(array), out), ok);
+        if (ok)
+            QTEST(QByteArray(reinterpret_cast<char *>(out), 6).toHex(), "matrix");
+    }
+
+    // ------------------------------------------------------------- the slots
+
+    void getDeviceData_data()
+    {
+        QTest::addColumn<bool>("hasRf");
+        QTest::newRow("reads the RF address first") << false;
+        QTest::newRow("RF address known") << true;
+    }
+    void getDeviceData()
+    {
+        QFETCH(bool, hasRf);
+        QSignalSpy rfSpy(control.get(), &FDeviceControl::sigDeviceRF);
+        QSignalSpy data(control.get(), &FDeviceControl::sigDeviceData);
+        control->getDeviceData(hasRf);
+        QCOMPARE(rfSpy.size(), hasRf ? 0 : 1);
+        if (!hasRf)
+            QCOMPARE(rfSpy[0][0].toUInt(), kTestRf);
+        QCOMPARE(data.size(), 1);
+        QCOMPARE(data[0][0].toInt(), 0);
+        QCOMPARE(data[0][1].value<QVector<uint>>(),
+                 (QVector<uint>{kTestRf, 0xFFFFFFFF, 0xA0B0C0D0, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}));
+        QCOMPARE(data[0][2].toInt(), 24);
+        // matrix 88 91 decodes to 0 1 2, but slot 1 is empty: all slots in use, ascending
+        QCOMPARE(data[0][3].toByteArray().toHex(), QByteArray("0002"));
+        QCOMPARE(data[0][4].toInt(), 0x5A);
+        QList<QByteArray> expected{commandReport("ae01"), commandReport("ae00"), commandReport("b101"),
+                                   commandReport("b100")};
+        if (!hasRf)
+            expected.prepend(commandReport("ac"));
+        QCOMPARE(sent(), expected);
+    }
+
+    void getDeviceDataWithZeroRfAddress()
+    {
+        device().queueAnswers(0, {QByteArray::fromHex("0100000000")});
+        QSignalSpy errors(control.get(), &FDeviceControl::sigErrorData);
+        QSignalSpy data(control.get(), &FDeviceControl::sigDeviceData);
+        LogRecorder log;
+        control->getDeviceData(false);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0], (QList<QVariant>{false, QStringLiteral("Getting mouse data")}));
+        QCOMPARE(data.size(), 0);
+        QVERIFY(log.lines().contains("getRFError"));
+        QCOMPARE(sent(), QList<QByteArray>{commandReport("ac")}); // no device information read
+    }
+
+    void getDeviceDataFailures_data()
+    {
+        QTest::addColumn<int>("zeroPolls");
+        QTest::addColumn<QByteArray>("lastRequest");
+        QTest::newRow("device information") << 3 << QByteArray("ae00");
+        QTest::newRow("device matrix") << 0 << QByteArray("b100");
+    }
+    void getDeviceDataFailures()
+    {
+        QFETCH(int, zeroPolls);
+        QFETCH(QByteArray, lastRequest);
+        if (zeroPolls)
+            device().zeroNextAnswers(0, zeroPolls);
+        else
+            device().setMatrix(QByteArray(6, 0)); // an all-zero matrix is "not ready"
+        QSignalSpy errors(control.get(), &FDeviceControl::sigErrorData);
+        LogRecorder log;
+        control->getDeviceData(true);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY(!log.lines().contains("getRFError"));
+        QCOMPARE(sent().last(), commandReport(lastRequest));
+    }
+
+    void getDevicePower()
+    {
+        QSignalSpy power(control.get(), &FDeviceControl::sigDevicePower);
+        LogRecorder log;
+        control->getDevicePower();
+        QCOMPARE(power.takeFirst()[0].toInt(), 0x5A);
+        QVERIFY(log.lines().contains("device power: 90"));
+        device().zeroNextAnswers(0, 3);
+        control->getDevicePower();
+        QCOMPARE(power.takeFirst()[0].toInt(), -1);
+    }
+
+    void writeDeviceArray()
+    {
+        QSignalSpy updated(control.get(), &FDeviceControl::sigArrayUpdate);
+        QSignalSpy failed(control.get(), &FDeviceControl::sigSetMsg);
+        control->writeDeviceArray(QByteArray::fromHex("0200"));
+        QCOMPARE(updated.size(), 1);
+        QCOMPARE(updated[0][0].toByteArray().toHex(), QByteArray("0200"));
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(device().matrix().toHex(), QByteArray("82ffffffffff"));
+        QCOMPARE(sent(), (QList<QByteArray>{commandReport("b082ffffffffff"), commandReport("b101"), commandReport("b100")}));
+    }
+
+    void writeDeviceArrayFailures_data()
+    {
+        QTest::addColumn<QByteArray>("array");
+        QTest::addColumn<QList<QByteArray>>("answers");
+        QTest::addColumn<int>("requests");
+        const QByteArray ack = QByteArray::fromHex("01");
+        QTest::newRow("read-back differs in the last byte")
+            << QByteArray("0200") << QList<QByteArray>{ack, ack, QByteArray::fromHex("0182fffffffffe")} << 3;
+        QTest::newRow("eight IDs are refused") << QByteArray("0001020304050001") << QList<QByteArray>{} << 0;
+        QTest::newRow("no such slot") << QByteArray("0009") << QList<QByteArray>{} << 0;
+    }
+    void writeDeviceArrayFailures()
+    {
+        QFETCH(QByteArray, array);
+        QFETCH(QList<QByteArray>, answers);
+        device().queueAnswers(0, answers);
+        QSignalSpy updated(control.get(), &FDeviceControl::sigArrayUpdate);
+        QSignalSpy failed(control.get(), &FDeviceControl::sigSetMsg);
+        control->writeDeviceArray(QByteArray::fromHex(array));
+        QCOMPARE(updated.size(), 0);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0], (QList<QVariant>{false, QStringLiteral("Switch failed. Please click again with the mouse to try")}));
+        QTEST(sent().size(), "requests");
+    }
+
+    void addDeviceId_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QByteArray>("matrix");
+        QTest::newRow("new slot at the right end") << 1 << QByteArray("908affffffff"); // 0 2 1
+        QTest::newRow("slot already in the array") << 2 << QByteArray("90ffffffffff"); // 0 2
+    }
+    void addDeviceId()
+    {
+        QFETCH(int, id);
+        QFETCH(QByteArray, matrix);
+        device().setMatrix(QByteArray::fromHex("90ffffffffff")); // 0 2
+        QSignalSpy result(control.get(), &FDeviceControl::sigRetUpdatArray);
+        control->addDeviceId(id);
+        QCOMPARE(result.size(), 1);
+        QCOMPARE(result[0], (QList<QVariant>{true, false, QStringLiteral("Updated successed")}));
+        QCOMPARE(device().matrix().toHex(), matrix);
+        QCOMPARE(sent().last(), commandReport("b0" + matrix));
+    }
+
+    void addDeviceIdRetriesOnlyTheWrite()
+    {
+        device().setMatrix(QByteArray::fromHex("90ffffffffff"));
+        QSignalSpy result(control.get(), &FDeviceControl::sigRetUpdatArray);
+        // start and poll of info and matrix succeed; the three write attempts fail
+        clock->onPause = [this](int, int) {
+            if (sent().size() == 4 && sent().last() == commandReport("b100"))
+                device().failNextWrites(0, 3);
+        };
+        control->addDeviceId(1);
+        clock->onPause = nullptr;
+        QCOMPARE(result.size(), 1);
+        QCOMPARE(result[0], (QList<QVariant>{false, true, QStringLiteral("Updating mouse data")}));
+        device().clearRequests(0);
+        control->addDeviceId(1, true);
+        QCOMPARE(result[1], (QList<QVariant>{true, false, QStringLiteral("Updated successed")}));
+        QCOMPARE(sent(), QList<QByteArray>{commandReport("b0908affffffff")});
+    }
+
+    void addDeviceIdReadFailure()
+    {
+        device().zeroNextAnswers(0, 3);
+        QSignalSpy result(control.get(), &FDeviceControl::sigRetUpdatArray);
+        control->addDeviceId(1);
+        QCOMPARE(result[0], (QList<QVariant>{false, false, QStringLiteral("Updating mouse data")}));
+        QVERIFY(!sent().contains(commandReport("b101")));
+    }
+
+    void deleteDeviceID_data()
+    {
+        QTest::addColumn<QByteArray>("usedSlots");
+        QTest::addColumn<QByteArray>("matrix");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("middle of three") << QByteArray("000102") << QByteArray("8891ffffffff") << 1 << QByteArray("90ffffffffff");
+        QTest::newRow("second-to-last leaves one ID") << QByteArray("0002") << QByteArray("90ffffffffff") << 2
+                                                     << QByteArray("ffffffffffff");
+    }
+    void deleteDeviceID()
+    {
+        QFETCH(QByteArray, usedSlots);
+        QFETCH(QByteArray, matrix);
+        QFETCH(int, id);
+        QFETCH(QByteArray, written);
+        for (const char slot : QByteArray::fromHex(usedSlots))
+            if (slot != 0)
+                device().setSlot(slot, 0xA0000000u + quint32(slot));
+        if (!usedSlots.contains("02"))
+            device().setSlot(2, sim::DeviceSimulator::kEmptySlot);
+        device().setMatrix(QByteArray::fromHex(matrix));
+        QSignalSpy result(control.get(), &FDeviceControl::sigRetDeleteArray);
+        control->deleteDeviceID(id);
+        QCOMPARE(result.size(), 1);
+        QCOMPARE(result[0], (QList<QVariant>{true, false, QStringLiteral("Updated successed")}));
+        QCOMPARE(device().slot(id), sim::DeviceSimulator::kEmptySlot);
+        QCOMPARE(device().matrix().toHex(), written);
+        QByteArray clear = QByteArray::fromHex("b03f00ffffffff");
+        clear[2] = char(1 << id);
+        QCOMPARE(sent(), (QList<QByteArray>{commandReport("ae01"), commandReport("ae00"), commandReport("b101"),
+                                            commandReport("b100"), commandReport(clear.toHex()), commandReport("ae01"),
+                                            commandReport("ae00"), commandReport("b0" + written)}));
+    }
+
+    void deleteDeviceIDFailures_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("onlySet");
+        QTest::addColumn<QList<QVariant>>("result");
+        QTest::newRow("no such slot") << 7 << false << QList<QVariant>{false, true, QStringLiteral("Updating mouse data")};
+        QTest::newRow("retry of a slot still in use") << 2 << true << QList<QVariant>{true, false, QStringLiteral("Updated successed")};
+    }
+    void deleteDeviceIDFailures()
+    {
+        QFETCH(int, id);
+        QFETCH(bool, onlySet);
+        QSignalSpy result(control.get(), &FDeviceControl::sigRetDeleteArray);
+        control->deleteDeviceID(id, onlySet);
+        QCOMPARE(result.size(), 1);
+        QTEST(result[0], "result");
+        if (onlySet) // nothing read or recomputed before the clear
+            QCOMPARE(sent().first(), commandReport("b03f04ffffffff"));
+    }
 };
 
 QTEST_GUILESS_MAIN(FDeviceControlTest)
