@@ -695,14 +695,14 @@ QVector<platform::HidCollection> DeviceSimulator::collections() const
     for (const BluetoothInfo &d : bt) {
         if (!d.present)
             continue;
-        platform::HidCollection c = d.kind == BluetoothKind::Mouse
+        platform::HidCollection c = d.kind != BluetoothKind::Keyboard
                                         ? m_layout[0].first()
                                         : parseTemplate(kKeyboardDescriptor, sizeof kKeyboardDescriptor).first();
         c.path = d.path;
         c.vendorId = d.vendorId;
         c.productId = d.productId;
-        c.productString = d.kind == BluetoothKind::Mouse ? QStringLiteral("ZB310A Mouse")
-                                                         : QStringLiteral("ZB310A Keyboard");
+        c.productString = d.kind != BluetoothKind::Keyboard ? QStringLiteral("ZB310A Mouse")
+                                                            : QStringLiteral("ZB310A Keyboard");
         out.append(c);
     }
     return out;
@@ -921,7 +921,9 @@ QString DeviceSimulator::describe() const
         const BtDevice &d = *m_bluetooth[i];
         lines << QStringLiteral("bluetooth %1: %2 %3:%4 %5 %6")
                      .arg(i)
-                     .arg(d.kind == BluetoothKind::Mouse ? QStringLiteral("mouse") : QStringLiteral("keyboard"))
+                     .arg(d.kind == BluetoothKind::Mouse      ? QStringLiteral("mouse")
+                          : d.kind == BluetoothKind::Keyboard ? QStringLiteral("keyboard")
+                                                              : QStringLiteral("mouse+keyboard"))
                      .arg(d.vendorId, 4, 16, QLatin1Char('0'))
                      .arg(d.productId, 4, 16, QLatin1Char('0'))
                      .arg(d.ble ? QStringLiteral("le") : QStringLiteral("classic"))

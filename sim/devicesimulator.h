@@ -53,7 +53,8 @@ public:
     // Collection indices within a receiver, in path order.
     enum Collection { MouseCollection = 0, ConsumerCollection, SystemCollection, CommandCollection,
                       InterruptCollection, CollectionCount };
-    enum class BluetoothKind { Mouse, Keyboard };
+    // MouseAndKeyboard: a mouse that also shows up as a keyboard (its extra keys).
+    enum class BluetoothKind { Mouse, Keyboard, MouseAndKeyboard };
 
     static constexpr quint16 kVendorId = 0x2F1C;
     static constexpr quint16 kProductId = 0x2030;
