@@ -368,14 +368,16 @@ void DeviceSimulator::notifyLink()
     QStringList outbox;
     QList<SharedReport> reports;
     bool changed;
+    MouseRole role;
     {
         QMutexLocker locker(&m_lock);
         outbox.swap(m_outbox);
         reports.swap(m_sharedReports);
         changed = m_stateChanged;
         m_stateChanged = false;
+        role = m_role;
     }
-    if (m_role == MouseRole::None)
+    if (role == MouseRole::None)
         return;
     for (const QString &op : qAsConst(outbox))
         Q_EMIT mouseOperation(op);
