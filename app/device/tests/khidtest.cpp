@@ -64,11 +64,9 @@ private Q_SLOTS:
     {
         ListedHid *hid = installListed();
         platform::HidCollection c = collection("a", 1, 2);
-        for (int i = 0; i < 12; ++i) {
-            platform::HidValueCaps v;
-            v.ReportID = quint8(i + 1);
-            c.featureValueCaps << v;
-        }
+        c.featureValueCaps.resize(12);
+        for (int i = 0; i < 12; ++i)
+            c.featureValueCaps[i].ReportID = quint8(i + 1);
         hid->collections = {c};
         QVector<HIDP_VALUE_CAPS> got;
         KHID::enumerateDevices([&](KHidDetail d, bool &) { got = d.capAbilitiesValue; });
