@@ -13,12 +13,10 @@
 #include <atomic>
 #include <functional>
 
-// Adds up the pauses instead of sleeping; `realDivisor` > 0 sleeps that
-// fraction of each pause so that a run takes a little real time.
+// Adds up the pauses instead of sleeping.
 class FakeClock : public KDeviceClock
 {
 public:
-    explicit FakeClock(int realDivisor = 0) : m_divisor(realDivisor) {}
     // Called with the pause's number (from 1) and length, before it "passes".
     std::function<void(int, int)> onPause;
 
@@ -28,12 +26,10 @@ public:
         const int n = ++m_count;
         if (onPause)
             onPause(n, ms);
-        if (m_divisor > 0)
-            QThread::usleep(static_cast<unsigned long>(ms) * 1000 / static_cast<unsigned long>(m_divisor));
     }
-    static FakeClock *install(int realDivisor = 0)
+    static FakeClock *install()
     {
-        auto clock = std::make_unique<FakeClock>(realDivisor);
+        auto clock = std::make_unique<FakeClock>();
         FakeClock *raw = clock.get();
         KDeviceClock::setInstance(std::move(clock));
         return raw;
@@ -42,7 +38,6 @@ public:
     int count() const { return m_count; }
 
 private:
-    int m_divisor;
     std::atomic<qint64> m_total{0};
     std::atomic<int> m_count{0};
 };

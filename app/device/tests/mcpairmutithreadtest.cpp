@@ -2,6 +2,7 @@
 #include "mcpairmutithread.h"
 #include "mcpairmutithreadwork.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -113,14 +114,23 @@ private Q_SLOTS:
 
     void secondStartDuringARunChangesNothing()
     {
-        clock = FakeClock::install(100); // a 50-poll run takes about 0.18 s
         SimFixture sim;
         sim->setPairAfterPolls(0, -1);
+        // The run waits at its fifth pause (inside the poll) until released.
+        QSemaphore reached;
+        QSemaphore gate;
+        clock->onPause = [&](int n, int) {
+            if (n == 5) {
+                reached.release();
+                gate.acquire();
+            }
+        };
         MCPairMutiThread pair;
         QSignalSpy spy(&pair, &MCPairMutiThread::sigPairResult);
         pair.startPair(1, 0);
-        QVERIFY(QTest::qWaitFor([&] { return sim->requests(0).size() >= 3; }, 5000));
+        QVERIFY(reached.tryAcquire(1, 10000));
         pair.startPair(2, 4);
+        gate.release();
         QVERIFY(finishes(pair, spy));
         QTest::qWait(50);
         QCOMPARE(spy.size(), 1);
