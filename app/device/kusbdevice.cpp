@@ -75,7 +75,6 @@ bool KUSBDevice::openDevice()
 
 bool KUSBDevice::getInputReport(quint8 reportId, quint8 *out, int length)
 {
-    Q_UNUSED(length)
     if (!m_running)
         return false;
     const int n = qMin<int>(m_detail.capAbilities.InputReportByteLength, kReportBufferSize);
@@ -85,7 +84,9 @@ bool KUSBDevice::getInputReport(quint8 reportId, quint8 *out, int length)
     m_inReport[0] = reportId;
     if (!m_readHandle->getInputReport(m_inReport, n))
         return false;
-    memcpy(out, m_inReport, size_t(n));
+    // The report length comes from the device: never copy more than the
+    // caller said its buffer holds.
+    memcpy(out, m_inReport, size_t(length > 0 ? qMin(n, length) : n));
     return true;
 }
 

@@ -27,7 +27,7 @@ public:
                     quint16 featureReportLength);
 
     // Fetches input report reportId into out (InputReportByteLength bytes,
-    // report-ID position first); length is not used.
+    // report-ID position first, but at most `length` bytes when length > 0).
     bool getInputReport(quint8 reportId, quint8 *out, int length);
     // Sends reportId and `length` data bytes as one output report of
     // OutputReportByteLength bytes (cut or zero-padded).

@@ -116,6 +116,8 @@ public:
     QVector<platform::HidDescribeFailure> failures;
     int enumerations = 0;
     QStringList opened;
+    // When set, open() hands out this device instead of failing.
+    platform::HidHandle device;
 
     void enumerate(const Visitor &visit) override
     {
@@ -133,6 +135,8 @@ public:
     platform::HidHandle open(const QString &path, platform::HidAccess, int *error) override
     {
         opened << path;
+        if (device)
+            return device;
         if (error)
             *error = 13; // EACCES: these collections are never opened for real
         return {};

@@ -141,6 +141,35 @@ private Q_SLOTS:
         QCOMPARE(counting->enumerations, 0);
     }
 
+    // A collection that claims longer input reports than the caller's buffer
+    // holds never writes past that buffer.
+    void inputReportStaysInTheCallersBuffer()
+    {
+        class LongReports : public platform::HidDevice
+        {
+        public:
+            bool getInputReport(quint8 *buf, int length) override
+            {
+                memset(buf, 0xAB, size_t(length));
+                return true;
+            }
+            bool setOutputReport(const quint8 *, int) override { return true; }
+            int read(quint8 *, int) override { return -1; }
+            void cancelRead() override {}
+        };
+        ListedHid *hid = installListed();
+        platform::HidCollection c = collection("long", 0x0E, 0xFF00);
+        c.caps.InputReportByteLength = 2000;
+        hid->collections = {c};
+        hid->device = std::make_shared<LongReports>();
+        KUSBDevice device;
+        QVERIFY(device.initDevice(0x2F1C, 0x2030, 0x0E, 0xFF00, 0));
+        QByteArray buffer(64, 0);
+        QVERIFY(device.getInputReport(0xBA, reinterpret_cast<quint8 *>(buffer.data()), 32));
+        QCOMPARE(buffer.left(32), QByteArray(32, char(0xAB)));
+        QCOMPARE(buffer.mid(32), QByteArray(32, 0));
+    }
+
     void failedOpenLeavesTheObjectClosed()
     {
         ListedHid *hid = installListed();
