@@ -88,11 +88,13 @@ struct DeviceSimulator::Receiver
     int failReads = 0;
     int zeroAnswers = 0;
     bool pairing = false;
+    bool paired = false; // answered by every poll until pairing ends
     int pairMode = 1;
     int pairSlot = 0;
     int polls = 0;
     int pairAfter = 3;
     quint8 status = 0;
+    QList<QByteArray> queuedAnswers;
 };
 
 struct DeviceSimulator::BtDevice
@@ -246,9 +248,13 @@ bool DeviceSimulator::isPlugged(int receiver) const
 
 void DeviceSimulator::setSlot(int slot, quint32 rfAddress)
 {
-    QMutexLocker locker(&m_lock);
-    if (slot >= 0 && slot < 6)
-        m_slots[size_t(slot)] = rfAddress;
+    {
+        QMutexLocker locker(&m_lock);
+        if (slot >= 0 && slot < 6)
+            m_slots[size_t(slot)] = rfAddress;
+        m_stateChanged = true;
+    }
+    notifyLink();
 }
 
 quint32 DeviceSimulator::slot(int slot) const
@@ -265,8 +271,12 @@ std::array<quint32, 6> DeviceSimulator::hostSlots() const
 
 void DeviceSimulator::setMatrix(const QByteArray &sixBytes)
 {
-    QMutexLocker locker(&m_lock);
-    m_matrix = sixBytes.left(6).leftJustified(6, char(0xFF));
+    {
+        QMutexLocker locker(&m_lock);
+        m_matrix = sixBytes.left(6).leftJustified(6, char(0xFF));
+        m_stateChanged = true;
+    }
+    notifyLink();
 }
 
 QByteArray DeviceSimulator::matrix() const
@@ -277,8 +287,12 @@ QByteArray DeviceSimulator::matrix() const
 
 void DeviceSimulator::setBattery(int level)
 {
-    QMutexLocker locker(&m_lock);
-    m_battery = qBound(0, level, 100);
+    {
+        QMutexLocker locker(&m_lock);
+        m_battery = qBound(0, level, 100);
+        m_stateChanged = true;
+    }
+    notifyLink();
 }
 
 int DeviceSimulator::battery() const
@@ -301,8 +315,11 @@ int DeviceSimulator::currentSlot() const
 
 void DeviceSimulator::switchToSlot(int slot, int x, int y)
 {
-    QMutexLocker locker(&m_lock);
-    switchLocked(slot, x, y);
+    {
+        QMutexLocker locker(&m_lock);
+        switchLocked(slot, x, y);
+    }
+    notifyLink();
 }
 
 void DeviceSimulator::switchLocked(int slot, int x, int y)
@@ -311,38 +328,120 @@ void DeviceSimulator::switchLocked(int slot, int x, int y)
         return;
     m_current = slot;
     m_buttons = 0;
+    m_stateChanged = true;
+    if (m_role == MouseRole::Remote) {
+        // The mouse lives in the host process, which announces the arrival.
+        m_outbox << QStringLiteral("switch %1 %2 %3").arg(slot).arg(x).arg(y);
+        return;
+    }
     const quint32 rf = m_slots[size_t(slot)];
     if (rf == kEmptySlot)
         return;
-    for (int i = 0; i < m_receivers.size(); ++i) {
-        if (m_receivers[i]->plugged && m_receivers[i]->rf == rf) {
-            QByteArray report(8, 0);
-            report[0] = char(kInterruptReportId);
-            report[1] = char(x & 0xFF);
-            report[2] = char((x >> 8) & 0xFF);
-            report[3] = char(y & 0xFF);
-            report[4] = char((y >> 8) & 0xFF);
-            deliverLocked(i, InterruptCollection, report);
-        }
-    }
+    QByteArray report(8, 0);
+    report[0] = char(kInterruptReportId);
+    report[1] = char(x & 0xFF);
+    report[2] = char((x >> 8) & 0xFF);
+    report[3] = char(y & 0xFF);
+    report[4] = char((y >> 8) & 0xFF);
+    deliverToRfLocked(rf, InterruptCollection, report);
 }
 
-int DeviceSimulator::mouseReceiverLocked() const
+void DeviceSimulator::deliverToRfLocked(quint32 rf, int collection, const QByteArray &report)
 {
-    const quint32 rf = m_slots[size_t(m_current)];
-    if (rf == kEmptySlot)
-        return -1;
     for (int i = 0; i < m_receivers.size(); ++i)
         if (m_receivers[i]->plugged && m_receivers[i]->rf == rf)
-            return i;
-    return -1;
+            deliverLocked(i, collection, report);
+    if (m_role == MouseRole::Host)
+        m_sharedReports.append({rf, collection, report});
+}
+
+void DeviceSimulator::deliverToRf(quint32 rf, int collection, const QByteArray &report)
+{
+    QMutexLocker locker(&m_lock);
+    for (int i = 0; i < m_receivers.size(); ++i)
+        if (m_receivers[i]->plugged && m_receivers[i]->rf == rf)
+            deliverLocked(i, collection, report);
+}
+
+void DeviceSimulator::notifyLink()
+{
+    QStringList outbox;
+    QList<SharedReport> reports;
+    bool changed;
+    MouseRole role;
+    {
+        QMutexLocker locker(&m_lock);
+        outbox.swap(m_outbox);
+        reports.swap(m_sharedReports);
+        changed = m_stateChanged;
+        m_stateChanged = false;
+        role = m_role;
+    }
+    if (role == MouseRole::None)
+        return;
+    for (const QString &op : qAsConst(outbox))
+        Q_EMIT mouseOperation(op);
+    for (const SharedReport &r : qAsConst(reports))
+        Q_EMIT mouseReport(r.rf, r.collection, r.report);
+    if (changed)
+        Q_EMIT mouseStateChanged();
+}
+
+void DeviceSimulator::setMouseRole(MouseRole role)
+{
+    QMutexLocker locker(&m_lock);
+    m_role = role;
+}
+
+QString DeviceSimulator::mouseState() const
+{
+    QMutexLocker locker(&m_lock);
+    QStringList slotTexts;
+    for (quint32 v : m_slots)
+        slotTexts << QString::number(v, 16);
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(m_current)
+        .arg(m_battery)
+        .arg(QString::fromLatin1(m_model.toHex()))
+        .arg(QString::fromLatin1(m_matrix.toHex()))
+        .arg(slotTexts.join(QLatin1Char(' ')));
+}
+
+bool DeviceSimulator::setMouseState(const QString &state)
+{
+    const QStringList w = state.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (w.size() != 10)
+        return false;
+    QMutexLocker locker(&m_lock);
+    bool ok = true;
+    std::array<quint32, 6> slotValues;
+    for (int i = 0; i < 6 && ok; ++i)
+        slotValues[size_t(i)] = w[4 + i].toUInt(&ok, 16);
+    const int current = w[0].toInt();
+    if (!ok || current < 0 || current > 5 || w[2].size() != 8 || w[3].size() != 12)
+        return false;
+    m_current = current;
+    m_battery = qBound(0, w[1].toInt(), 100);
+    m_model = QByteArray::fromHex(w[2].toLatin1());
+    m_matrix = QByteArray::fromHex(w[3].toLatin1());
+    m_slots = slotValues;
+    return true;
+}
+
+void DeviceSimulator::setCurrentSlot(int slot)
+{
+    {
+        QMutexLocker locker(&m_lock);
+        if (slot < 0 || slot >= 6)
+            return;
+        m_current = slot;
+        m_stateChanged = true;
+    }
+    notifyLink();
 }
 
 void DeviceSimulator::mouseReportLocked(int dx, int dy, int wheelSteps, int hwheelSteps)
 {
-    const int r = mouseReceiverLocked();
-    if (r < 0)
-        return;
     QByteArray report(7, 0);
     report[0] = char(m_buttons);
     report[1] = char(dx & 0xFF);
@@ -351,54 +450,67 @@ void DeviceSimulator::mouseReportLocked(int dx, int dy, int wheelSteps, int hwhe
     report[4] = char((dy >> 8) & 0xFF);
     report[5] = char(qint8(qBound(-127, wheelSteps, 127)));
     report[6] = char(qint8(qBound(-127, hwheelSteps, 127)));
-    deliverLocked(r, MouseCollection, report);
+    deliverToRfLocked(m_slots[size_t(m_current)], MouseCollection, report);
 }
 
 void DeviceSimulator::setButtons(quint8 buttons)
 {
-    QMutexLocker locker(&m_lock);
-    m_buttons = buttons & 0x1F;
-    mouseReportLocked(0, 0, 0, 0);
+    {
+        QMutexLocker locker(&m_lock);
+        m_buttons = buttons & 0x1F;
+        mouseReportLocked(0, 0, 0, 0);
+    }
+    notifyLink();
 }
 
 void DeviceSimulator::move(int dx, int dy)
 {
-    QMutexLocker locker(&m_lock);
-    mouseReportLocked(dx, dy, 0, 0);
+    {
+        QMutexLocker locker(&m_lock);
+        mouseReportLocked(dx, dy, 0, 0);
+    }
+    notifyLink();
 }
 
 void DeviceSimulator::wheel(int steps)
 {
-    QMutexLocker locker(&m_lock);
-    mouseReportLocked(0, 0, steps, 0);
+    {
+        QMutexLocker locker(&m_lock);
+        mouseReportLocked(0, 0, steps, 0);
+    }
+    notifyLink();
 }
 
 void DeviceSimulator::hwheel(int steps)
 {
-    QMutexLocker locker(&m_lock);
-    mouseReportLocked(0, 0, 0, steps);
+    {
+        QMutexLocker locker(&m_lock);
+        mouseReportLocked(0, 0, 0, steps);
+    }
+    notifyLink();
 }
 
 void DeviceSimulator::consumerKey(quint16 usage)
 {
-    QMutexLocker locker(&m_lock);
-    const int r = mouseReceiverLocked();
-    if (r < 0)
-        return;
-    QByteArray report(3, 0);
-    report[0] = char(kConsumerReportId);
-    report[1] = char(usage & 0xFF);
-    report[2] = char(usage >> 8);
-    deliverLocked(r, ConsumerCollection, report);
+    {
+        QMutexLocker locker(&m_lock);
+        QByteArray report(3, 0);
+        report[0] = char(kConsumerReportId);
+        report[1] = char(usage & 0xFF);
+        report[2] = char(usage >> 8);
+        deliverToRfLocked(m_slots[size_t(m_current)], ConsumerCollection, report);
+    }
+    notifyLink();
 }
 
 void DeviceSimulator::systemKey(quint8 key)
 {
-    QMutexLocker locker(&m_lock);
-    const int r = mouseReceiverLocked();
-    if (r < 0)
-        return;
-    deliverLocked(r, SystemCollection, QByteArray(1, char(kSystemReportId)) + char(key));
+    {
+        QMutexLocker locker(&m_lock);
+        deliverToRfLocked(m_slots[size_t(m_current)], SystemCollection,
+                          QByteArray(1, char(kSystemReportId)) + char(key));
+    }
+    notifyLink();
 }
 
 void DeviceSimulator::sendInputReport(int receiver, Collection collection, const QByteArray &report)
@@ -458,6 +570,12 @@ void DeviceSimulator::setStatusByte(int receiver, quint8 status)
 {
     SIM_RECEIVER_OR_RETURN(receiver);
     r.status = status;
+}
+
+void DeviceSimulator::queueAnswers(int receiver, const QList<QByteArray> &answers)
+{
+    SIM_RECEIVER_OR_RETURN(receiver);
+    r.queuedAnswers += answers;
 }
 
 void DeviceSimulator::clearRequests(int receiver)
@@ -579,14 +697,14 @@ QVector<platform::HidCollection> DeviceSimulator::collections() const
     for (const BluetoothInfo &d : bt) {
         if (!d.present)
             continue;
-        platform::HidCollection c = d.kind == BluetoothKind::Mouse
+        platform::HidCollection c = d.kind != BluetoothKind::Keyboard
                                         ? m_layout[0].first()
                                         : parseTemplate(kKeyboardDescriptor, sizeof kKeyboardDescriptor).first();
         c.path = d.path;
         c.vendorId = d.vendorId;
         c.productId = d.productId;
-        c.productString = d.kind == BluetoothKind::Mouse ? QStringLiteral("ZB310A Mouse")
-                                                         : QStringLiteral("ZB310A Keyboard");
+        c.productString = d.kind != BluetoothKind::Keyboard ? QStringLiteral("ZB310A Mouse")
+                                                            : QStringLiteral("ZB310A Keyboard");
         out.append(c);
     }
     return out;
@@ -621,6 +739,13 @@ platform::HidHandle DeviceSimulator::open(const QString &path, platform::HidAcce
 
 bool DeviceSimulator::deviceOutput(Handle &h, const quint8 *buf, int length)
 {
+    const bool ok = deviceOutputLocked(h, buf, length);
+    notifyLink();
+    return ok;
+}
+
+bool DeviceSimulator::deviceOutputLocked(Handle &h, const quint8 *buf, int length)
+{
     QMutexLocker locker(&m_lock);
     if (h.dead || h.access != platform::HidAccess::ReadWrite || h.receiver < 0
         || length != h.caps.OutputReportByteLength || length < 1)
@@ -652,7 +777,8 @@ bool DeviceSimulator::deviceGetInput(Handle &h, quint8 *buf, int length)
         --r.failReads;
         return false;
     }
-    memcpy(buf, r.answer.constData(), size_t(qMin(length, r.answer.size())));
+    const QByteArray answer = r.queuedAnswers.isEmpty() ? r.answer : r.queuedAnswers.takeFirst().leftJustified(33, '\0');
+    memcpy(buf, answer.constData(), size_t(qMin(length, answer.size())));
     return true;
 }
 
@@ -685,6 +811,7 @@ void DeviceSimulator::handleCommand(Receiver &r, const QByteArray &payload)
     switch (byte(0)) {
     case 0xA0: // start pairing
         r.pairing = true;
+        r.paired = false;
         r.pairMode = byte(2) == 1 ? 1 : 2;
         r.pairSlot = byte(3);
         r.polls = 0;
@@ -692,16 +819,21 @@ void DeviceSimulator::handleCommand(Receiver &r, const QByteArray &payload)
     case 0xA1:
         if (byte(1) == 0x01 && r.pairing) {
             ++r.polls;
-            if (r.pairAfter >= 0 && r.polls >= r.pairAfter) {
-                r.pairing = false;
+            if (r.paired) {
+                answer[1] = char(r.pairMode);
+            } else if (r.pairAfter >= 0 && r.polls >= r.pairAfter) {
+                r.paired = true;
                 if (r.pairSlot < 6) {
                     m_slots[size_t(r.pairSlot)] = r.rf;
                     m_current = r.pairSlot;
+                    m_stateChanged = true;
+                    m_outbox << QStringLiteral("pair %1 %2").arg(r.pairSlot).arg(r.rf, 0, 16);
                 }
                 answer[1] = char(r.pairMode);
             }
         } else if (byte(1) == 0x84) {
             r.pairing = false;
+            r.paired = false;
         }
         break;
     case 0xA7:
@@ -738,9 +870,12 @@ void DeviceSimulator::handleCommand(Receiver &r, const QByteArray &payload)
             for (int i = 0; i < 6; ++i)
                 if (byte(2) & (1 << i))
                     m_slots[size_t(i)] = kEmptySlot;
+            m_outbox << QStringLiteral("clear %1").arg(byte(2));
         } else {
             m_matrix = payload.mid(1, 6);
+            m_outbox << QStringLiteral("matrix %1").arg(QString::fromLatin1(m_matrix.toHex()));
         }
+        m_stateChanged = true;
         break;
     case 0xAD: {
         const int x = byte(1) | byte(2) << 8;
@@ -788,7 +923,9 @@ QString DeviceSimulator::describe() const
         const BtDevice &d = *m_bluetooth[i];
         lines << QStringLiteral("bluetooth %1: %2 %3:%4 %5 %6")
                      .arg(i)
-                     .arg(d.kind == BluetoothKind::Mouse ? QStringLiteral("mouse") : QStringLiteral("keyboard"))
+                     .arg(d.kind == BluetoothKind::Mouse      ? QStringLiteral("mouse")
+                          : d.kind == BluetoothKind::Keyboard ? QStringLiteral("keyboard")
+                                                              : QStringLiteral("mouse+keyboard"))
                      .arg(d.vendorId, 4, 16, QLatin1Char('0'))
                      .arg(d.productId, 4, 16, QLatin1Char('0'))
                      .arg(d.ble ? QStringLiteral("le") : QStringLiteral("classic"))

@@ -53,7 +53,8 @@ public:
     // Collection indices within a receiver, in path order.
     enum Collection { MouseCollection = 0, ConsumerCollection, SystemCollection, CommandCollection,
                       InterruptCollection, CollectionCount };
-    enum class BluetoothKind { Mouse, Keyboard };
+    // MouseAndKeyboard: a mouse that also shows up as a keyboard (its extra keys).
+    enum class BluetoothKind { Mouse, Keyboard, MouseAndKeyboard };
 
     static constexpr quint16 kVendorId = 0x2F1C;
     static constexpr quint16 kProductId = 0x2030;
@@ -96,6 +97,8 @@ public:
     // Moves the mouse to a slot as the switch command does: the receiver that
     // holds that slot's address (when plugged) sends interrupt report 9.
     void switchToSlot(int slot, int x = 0, int y = 0);
+    // Puts the mouse on a slot without any report (as pairing does).
+    void setCurrentSlot(int slot);
 
     // --- scripted input reports of the mouse (to the receiver it is on) ----
     void setButtons(quint8 buttons);
@@ -115,6 +118,9 @@ public:
     // Pairing reports success at this poll (1 = the first); -1: never.
     void setPairAfterPolls(int receiver, int polls);
     void setStatusByte(int receiver, quint8 status);
+    // The next get-input-report calls of the command channel return these
+    // answers (zero-padded to the report length) in order, whatever was asked.
+    void queueAnswers(int receiver, const QList<QByteArray> &answers);
 
     // --- what the receiver was sent ---------------------------------------
     // Every output report that reached the command channel, whole (report ID first).
@@ -147,10 +153,28 @@ public:
     // Human-readable state for the command line.
     QString describe() const;
 
+    // --- one mouse shared by the simulators of several processes ----------
+    // The host owns the mouse; a remote simulator keeps a copy that the host
+    // refreshes, forwards what its receivers do to the mouse, and delivers the
+    // reports the host sends for its receivers (MouseLink carries all this).
+    enum class MouseRole { None, Host, Remote };
+    void setMouseRole(MouseRole role);
+    // "current battery model matrix slot0 .. slot5", hexadecimal where binary,
+    // e.g. "0 80 310a0001 88ffffffffff 11223344 55667788 ffffffff ffffffff ffffffff ffffffff".
+    QString mouseState() const;
+    bool setMouseState(const QString &state);
+    // Delivers a report to the local receivers with this RF address.
+    void deliverToRf(quint32 rf, int collection, const QByteArray &report);
+
 Q_SIGNALS:
     // One emission per collection path of a receiver or Bluetooth device
     // that was plugged or unplugged.
     void hidChanged(bool arrived, const QString &path);
+
+    // Mouse sharing (emitted outside the lock, from the thread that acted).
+    void mouseStateChanged();                                       // host and remote
+    void mouseReport(quint32 rf, int collection, QByteArray report); // host: for remote receivers
+    void mouseOperation(QString op);                                 // remote: for the host
 
 private:
     struct Receiver;
@@ -159,6 +183,9 @@ private:
     friend class SimHidDevice;
 
     bool deviceOutput(Handle &h, const quint8 *buf, int length);
+    bool deviceOutputLocked(Handle &h, const quint8 *buf, int length);
+    void deliverToRfLocked(quint32 rf, int collection, const QByteArray &report);
+    void notifyLink();
     bool deviceGetInput(Handle &h, quint8 *buf, int length);
     int deviceRead(Handle &h, quint8 *buf, int capacity);
     void deviceCancel(Handle &h);
@@ -166,7 +193,6 @@ private:
     void handleCommand(Receiver &r, const QByteArray &payload); // called locked
     void deliverLocked(int receiver, int collection, const QByteArray &report);
     void mouseReportLocked(int dx, int dy, int wheel, int hwheel);
-    int mouseReceiverLocked() const;
     void switchLocked(int slot, int x, int y);
     QStringList pathsLocked(int receiver) const;
 
@@ -183,6 +209,17 @@ private:
     int m_battery = 80;
     int m_current = 0;
     quint8 m_buttons = 0;
+
+    struct SharedReport
+    {
+        quint32 rf;
+        int collection;
+        QByteArray report;
+    };
+    MouseRole m_role = MouseRole::None;
+    bool m_stateChanged = false;
+    QStringList m_outbox;
+    QList<SharedReport> m_sharedReports;
 };
 
 } // namespace sim

@@ -4,10 +4,14 @@
 //       Hosts a simulator with one receiver per --rf (default 0x11223344), the
 //       mouse paired to each in slots 0, 1, ... and on slot 0. Listens for
 //       commands on the local socket NAME (default "zb310a-sim") and on stdin.
+//       --share-mouse MOUSE serves the mouse to other simulators under MOUSE;
+//       --join-mouse MOUSE uses the mouse another simulator serves (the
+//       receivers here then only get their own --rf addresses).
 //   zb310a-sim [--name NAME] COMMAND [ARGS...]
 //       Sends one command to the running simulator and prints the reply.
 //   zb310a-sim help
 #include "devicesimulator.h"
+#include "mouselink.h"
 #include "simscript.h"
 
 #include <QCoreApplication>
@@ -24,6 +28,8 @@ int main(int argc, char **argv)
     QString name = QStringLiteral("zb310a-sim");
     QList<quint32> rfs;
     bool serve = false;
+    QString shareMouse;
+    QString joinMouse;
     QStringList command;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--name") && i + 1 < args.size()) {
@@ -36,6 +42,10 @@ int main(int argc, char **argv)
                 return 2;
             }
             rfs << rf;
+        } else if (args[i] == QLatin1String("--share-mouse") && i + 1 < args.size()) {
+            shareMouse = args[++i];
+        } else if (args[i] == QLatin1String("--join-mouse") && i + 1 < args.size()) {
+            joinMouse = args[++i];
         } else if (command.isEmpty() && args[i] == QLatin1String("serve")) {
             serve = true;
         } else {
@@ -45,7 +55,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     if (!serve) {
         if (command.isEmpty() || command.first() == QLatin1String("help")) {
-            out << "usage: zb310a-sim serve [--name NAME] [--rf ADDRESS]...\n"
+            out << "usage: zb310a-sim serve [--name NAME] [--rf ADDRESS]... [--share-mouse MOUSE | --join-mouse MOUSE]\n"
                    "       zb310a-sim [--name NAME] COMMAND [ARGS...]\ncommands:\n"
                 << sim::SimScript::help() << "\n";
             return command.isEmpty() ? 2 : 0;
@@ -58,15 +68,29 @@ int main(int argc, char **argv)
     if (rfs.isEmpty())
         rfs << 0x11223344;
     sim::DeviceSimulator simulator;
-    for (int i = 0; i < rfs.size() && i < 6; ++i) {
-        simulator.addReceiver(rfs[i]);
-        simulator.setSlot(i, rfs[i]);
+    sim::MouseLink link(&simulator);
+    if (!joinMouse.isEmpty()) {
+        for (quint32 rf : qAsConst(rfs))
+            simulator.addReceiver(rf);
+        if (!link.join(joinMouse)) {
+            fprintf(stderr, "zb310a-sim: no mouse served as %s\n", qPrintable(joinMouse));
+            return 1;
+        }
+    } else {
+        for (int i = 0; i < rfs.size() && i < 6; ++i) {
+            simulator.addReceiver(rfs[i]);
+            simulator.setSlot(i, rfs[i]);
+        }
+        QByteArray matrix(6, char(0xFF));
+        for (int i = 0; i + 1 < rfs.size() && i < 6; ++i)
+            matrix[i] = char(0x80 + 8 * (i + 1) + i);
+        simulator.setMatrix(matrix);
+        simulator.switchToSlot(0);
+        if (!shareMouse.isEmpty() && !link.host(shareMouse)) {
+            fprintf(stderr, "zb310a-sim: cannot serve the mouse as %s\n", qPrintable(shareMouse));
+            return 1;
+        }
     }
-    QByteArray matrix(6, char(0xFF));
-    for (int i = 0; i + 1 < rfs.size() && i < 6; ++i)
-        matrix[i] = char(0x80 + 8 * (i + 1) + i);
-    simulator.setMatrix(matrix);
-    simulator.switchToSlot(0);
 
     sim::SimControlServer server(&simulator);
     if (!server.listen(name)) {

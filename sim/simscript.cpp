@@ -42,7 +42,7 @@ QString SimScript::help()
         "pair-after R N|never        pairing succeeds at poll N\n"
         "status-byte R N             answer of the status request\n"
         "requests R                  command reports receiver R received, in hex\n"
-        "bt-add mouse|keyboard VID PID le|classic   add a Bluetooth device\n"
+        "bt-add mouse|keyboard|combo VID PID le|classic   add a Bluetooth device\n"
         "bt-present D 0|1            Bluetooth device D comes or goes");
 }
 
@@ -164,12 +164,16 @@ QString SimScript::run(DeviceSimulator &sim, const QString &line)
         return lines.isEmpty() ? QStringLiteral("(none)") : lines.join(QLatin1Char('\n'));
     }
     if (cmd == QLatin1String("bt-add") && w.size() == 5 && need(2)) {
-        const bool mouse = w[1] == QLatin1String("mouse");
-        if (!mouse && w[1] != QLatin1String("keyboard"))
+        DeviceSimulator::BluetoothKind kind;
+        if (w[1] == QLatin1String("mouse"))
+            kind = DeviceSimulator::BluetoothKind::Mouse;
+        else if (w[1] == QLatin1String("keyboard"))
+            kind = DeviceSimulator::BluetoothKind::Keyboard;
+        else if (w[1] == QLatin1String("combo"))
+            kind = DeviceSimulator::BluetoothKind::MouseAndKeyboard;
+        else
             return bad;
-        const int d = sim.addBluetoothDevice(mouse ? DeviceSimulator::BluetoothKind::Mouse
-                                                   : DeviceSimulator::BluetoothKind::Keyboard,
-                                             quint16(n[0]), quint16(n[1]), w[4] == QLatin1String("le"));
+        const int d = sim.addBluetoothDevice(kind, quint16(n[0]), quint16(n[1]), w[4] == QLatin1String("le"));
         return QStringLiteral("bluetooth %1").arg(d);
     }
     if (cmd == QLatin1String("bt-present") && need(2)) {

@@ -1,6 +1,8 @@
 #include "hid.h"
 
+#include <QCoreApplication>
 #include <QMutex>
+#include <QThread>
 
 namespace platform {
 
@@ -12,8 +14,12 @@ std::unique_ptr<HidBackend> g_backend;
 HidBackend &hid()
 {
     QMutexLocker locker(&g_lock);
-    if (!g_backend)
+    if (!g_backend) {
         g_backend = createLinuxHid();
+        // Whichever thread asks first, notifications belong to the main thread.
+        if (QCoreApplication *app = QCoreApplication::instance())
+            g_backend->moveToThread(app->thread());
+    }
     return *g_backend;
 }
 

@@ -1,5 +1,6 @@
 #include "devicesimulator.h"
 #include "simhidbackend.h"
+#include "mouselink.h"
 #include "simscript.h"
 
 #include <QSignalSpy>
@@ -329,6 +330,68 @@ private Q_SLOTS:
         QCOMPARE(reply, QStringLiteral("receiver 1|ok|error: unknown command frobnicate"));
         QCOMPARE(sim->battery(), 10);
         QCOMPARE(sim->receiverRf(1), quint32(0x55667788));
+    }
+
+    // Two simulators (two computers) sharing the mouse of the first over a
+    // local socket.
+    void mouseSharedBetweenProcesses()
+    {
+        DeviceSimulator remote;
+        sim::SimHidBackend remoteHid(&remote);
+        const quint32 rfB = 0x55667788;
+        remote.addReceiver(rfB);
+        sim->setSlot(1, rfB);
+        const QString name = QStringLiteral("zb310a-mouse-test-%1").arg(QCoreApplication::applicationPid());
+        sim::MouseLink hostLink(sim.get());
+        sim::MouseLink remoteLink(&remote);
+        QVERIFY(hostLink.host(name));
+        QVERIFY(remoteLink.join(name));
+        QTRY_COMPARE_WITH_TIMEOUT(remote.mouseState(), sim->mouseState(), 5000);
+
+        auto cmdB = remoteHid.open(remote.receiverPaths(0).value(DeviceSimulator::CommandCollection), HidAccess::ReadWrite);
+        auto irqB = remoteHid.open(remote.receiverPaths(0).value(DeviceSimulator::InterruptCollection), HidAccess::Read);
+        auto mouseB = remoteHid.open(remote.receiverPaths(0).value(DeviceSimulator::MouseCollection), HidAccess::Read);
+        QVERIFY(cmdB && irqB && mouseB);
+        // The mouse is on computer A: B's receiver sees no mouse data.
+        QCOMPARE(exchange(*cmdB, QByteArray::fromHex("ae00")).mid(7, 4), QByteArray(4, 0));
+
+        // A's receiver is told to switch to slot 1: B's receiver reports the arrival.
+        auto cmdA = openCollection(0, DeviceSimulator::CommandCollection);
+        QByteArray got;
+        std::thread reader([&] {
+            quint8 buf[128];
+            const int n = irqB->read(buf, sizeof buf);
+            got = QByteArray(reinterpret_cast<char *>(buf), qMax(n, 0));
+        });
+        const QByteArray sw = command(QByteArray::fromHex("ad6400c80001"));
+        QVERIFY(cmdA->setOutputReport(reinterpret_cast<const quint8 *>(sw.constData()), sw.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty(), 5000);
+        reader.join();
+        QCOMPARE(got.left(5).toHex(), QByteArray("096400c800"));
+        QTRY_COMPARE_WITH_TIMEOUT(remote.currentSlot(), 1, 5000);
+        QCOMPARE(exchange(*cmdB, QByteArray::fromHex("ae00")).mid(6, 5).toHex(), QByteArray("0111223344"));
+
+        // Buttons pressed on the mouse (scripted on the host) reach B's mouse interface.
+        got.clear();
+        std::thread mouseReader([&] {
+            quint8 buf[128];
+            const int n = mouseB->read(buf, sizeof buf);
+            got = QByteArray(reinterpret_cast<char *>(buf), qMax(n, 0));
+        });
+        sim->setButtons(0x10);
+        QTRY_VERIFY_WITH_TIMEOUT(!got.isEmpty(), 5000);
+        mouseReader.join();
+        QCOMPARE(got.toHex(), QByteArray("10000000000000"));
+
+        // Pairing on B into slot 3 is stored in the one mouse.
+        remote.setPairAfterPolls(0, 1);
+        exchange(*cmdB, QByteArray::fromHex("a0810103ffffffffffffffff"));
+        QCOMPARE(exchange(*cmdB, QByteArray::fromHex("a101")).at(1), char(1));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->slot(3), rfB, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(sim->currentSlot(), 3, 5000);
+        // A matrix written through B lands in the host's mouse too.
+        exchange(*cmdB, QByteArray::fromHex("b0999affffffff"));
+        QTRY_COMPARE_WITH_TIMEOUT(sim->matrix().toHex(), QByteArray("999affffffff"), 5000);
     }
 };
 

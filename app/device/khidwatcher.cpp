@@ -1,0 +1,30 @@
+#include "khidwatcher.h"
+
+#include "hid.h"
+
+#include <QDebug>
+
+#include <cerrno>
+
+namespace KHID {
+
+KHIDWatcher::KHIDWatcher() : QWidget(nullptr)
+{
+    hide();
+}
+
+bool KHIDWatcher::registerNotification()
+{
+    if (m_registered)
+        return true;
+    platform::HidBackend &backend = platform::hid();
+    if (!backend.startMonitor()) {
+        qDebug() << "error: RegisterDeviceNotification, code:" << errno;
+        return false;
+    }
+    connect(&backend, &platform::HidBackend::deviceChanged, this, &KHIDWatcher::sigHIDDeviceChange);
+    m_registered = true;
+    return true;
+}
+
+} // namespace KHID
