@@ -117,7 +117,12 @@ private slots:
         QVERIFY(first->waitForFinished(5000));
         auto third = start({"-d"});
         QVERIFY(third->waitForStarted());
-        QVERIFY(!third->waitForFinished(1500));
+        // Up and serving once it has logged its start like the first copy did.
+        QDeadlineTimer deadline(20000);
+        while (logText(logDir).count("[INFO] Load Language: true") < 2 && !deadline.hasExpired())
+            QTest::qWait(50);
+        QCOMPARE(logText(logDir).count("[INFO] Load Language: true"), 2);
+        QCOMPARE(third->state(), QProcess::Running);
         auto fourth = start({});
         QVERIFY(fourth->waitForFinished(10000));
         QCOMPARE(fourth->exitCode(), 0);
