@@ -2,6 +2,7 @@
 
 #include "appconstants.h"
 #include "kconfigcommon.h"
+#include "kdevicewatcher.h"
 #include "kmsgmanager.h"
 #include "knetcommon.h"
 #include "knetdownloadconfig.h"
@@ -30,6 +31,7 @@ AppManager::AppManager()
 {
     // The settings store is created before the organisation name is set, so
     // its folder carries only the application name.
+    m_deviceWatcher = KDeviceWatcher::instance();
     m_config = KConfigCommon::instance();
     m_msgManager = KMsgManager::instance();
 

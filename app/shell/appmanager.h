@@ -2,11 +2,13 @@
 
 #include "kfunccommon.h"
 #include "kupdater.h"
+#include "mcpairmutithread.h"
 
 #include <QObject>
 
 class QTranslator;
 class KConfigCommon;
+class KDeviceWatcher;
 class KMsgManager;
 
 // Creates and wires the program-wide objects, then loads the font, the
@@ -24,6 +26,7 @@ public:
 
     KFuncCommon *funcCommon() { return &m_funcCommon; }
     KUpdater *updater() { return &m_updater; }
+    MCPairMutiThread *pairing() { return &m_pair; }
 
 public slots:
     // A second start of the program handed over its identifier.
@@ -42,7 +45,9 @@ private:
 
     QTranslator *m_translator = nullptr;
     KUpdater m_updater;
+    MCPairMutiThread m_pair;
     KFuncCommon m_funcCommon;
+    KDeviceWatcher *m_deviceWatcher = nullptr;
     KConfigCommon *m_config = nullptr;
     KMsgManager *m_msgManager = nullptr;
 };

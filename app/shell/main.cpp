@@ -1,5 +1,6 @@
 #include "appconstants.h"
 #include "appmanager.h"
+#include "demodevices.h"
 #include "kappcommon.h"
 #include "logfilehandler.h"
 #include "qtsingleapplication.h"
@@ -28,6 +29,10 @@ int main(int argc, char *argv[])
         app.sendMessage(AppConst::kAppId, 2000);
         return 0;
     }
+
+    // Chosen once, before any object opens a device.
+    if (options.simulator)
+        DemoDevices::install();
 
     AppManager *manager = AppManager::instance();
     QObject::connect(&app, &QtSingleApplication::messageReceived, manager, &AppManager::messageReceived);

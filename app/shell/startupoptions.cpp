@@ -8,7 +8,9 @@ StartupOptions StartupOptions::parse(const QStringList &arguments)
             options.logToFile = true;
             break;
         }
-        if (argument.contains(QLatin1String("-scale")))
+        if (argument == QLatin1String("-simulator"))
+            options.simulator = true;
+        else if (argument.contains(QLatin1String("-scale")))
             options.scales.append(argument.mid(6).toFloat()); // 0 when not a number
     }
     return options;

@@ -31,25 +31,31 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<bool>("logToFile");
         QTest::addColumn<QList<float>>("scales");
-        QTest::newRow("none") << QStringList{"/opt/ZB310ADriver"} << false << QList<float>{};
+        QTest::addColumn<bool>("simulator");
+        QTest::newRow("none") << QStringList{"/opt/ZB310ADriver"} << false << QList<float>{} << false;
         QTest::newRow("-d then scale: scale ignored") << QStringList{"prog", "-d", "-scale1.5"} << true
-                                                      << QList<float>{};
-        QTest::newRow("scale then -d") << QStringList{"prog", "-scale1.5", "-d"} << true << QList<float>{1.5f};
-        QTest::newRow("bare -scale") << QStringList{"prog", "-scale"} << false << QList<float>{0.0f};
-        QTest::newRow("not a number") << QStringList{"prog", "-scalebig"} << false << QList<float>{0.0f};
-        QTest::newRow("--scale2 reads e2") << QStringList{"prog", "--scale2"} << false << QList<float>{0.0f};
-        QTest::newRow("-D is not -d") << QStringList{"prog", "-D", "-dd", " -d"} << false << QList<float>{};
+                                                      << QList<float>{} << false;
+        QTest::newRow("scale then -d") << QStringList{"prog", "-scale1.5", "-d"} << true << QList<float>{1.5f} << false;
+        QTest::newRow("bare -scale") << QStringList{"prog", "-scale"} << false << QList<float>{0.0f} << false;
+        QTest::newRow("not a number") << QStringList{"prog", "-scalebig"} << false << QList<float>{0.0f} << false;
+        QTest::newRow("--scale2 reads e2") << QStringList{"prog", "--scale2"} << false << QList<float>{0.0f} << false;
+        QTest::newRow("-D is not -d") << QStringList{"prog", "-D", "-dd", " -d"} << false << QList<float>{} << false;
+        QTest::newRow("simulator") << QStringList{"prog", "-simulator", "-d"} << true << QList<float>{} << true;
+        QTest::newRow("simulator after -d is ignored") << QStringList{"prog", "-d", "-simulator"} << true
+                                                       << QList<float>{} << false;
         QTest::newRow("two scales") << QStringList{"prog", "-scale2", "-scale0.65"} << false
-                                    << QList<float>{2.0f, 0.65f};
+                                    << QList<float>{2.0f, 0.65f} << false;
     }
     void options()
     {
+        QFETCH(bool, simulator);
         QFETCH(QStringList, arguments);
         QFETCH(bool, logToFile);
         QFETCH(QList<float>, scales);
         const StartupOptions options = StartupOptions::parse(arguments);
         QCOMPARE(options.logToFile, logToFile);
         QCOMPARE(options.scales, scales);
+        QCOMPARE(options.simulator, simulator);
     }
 
     void logLineFormat_data()

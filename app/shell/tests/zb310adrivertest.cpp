@@ -160,6 +160,18 @@ private slots:
         QCOMPARE(app.value("brightness").toInt(), 77);
     }
 
+    void simulatedHardware()
+    {
+        auto run = start({"-simulator", "-d"});
+        QVERIFY(waitForLog(binDir() + "/Log", "[INFO] Load Language: true"));
+        const QByteArray log = logText(binDir() + "/Log");
+        QVERIFY(log.contains(": [Info] device simulator in use"));
+        QVERIFY(log.contains(": receiver 0 plugged"));
+        QCOMPARE(run->state(), QProcess::Running);
+        run->terminate();
+        QVERIFY(run->waitForFinished(5000));
+    }
+
     void logFolderFallsBackToStateFolder()
     {
         // "Log" beside the executable cannot be a folder here.

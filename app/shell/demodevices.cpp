@@ -1,0 +1,35 @@
+#include "demodevices.h"
+
+#include "devicesimulator.h"
+#include "simhidbackend.h"
+#include "siminputdevices.h"
+#include "simscript.h"
+
+#include <QDebug>
+
+const char *const DemoDevices::kControlName = "zb310a-demo";
+
+DemoDevices *DemoDevices::install()
+{
+    static DemoDevices devices;
+    return &devices;
+}
+
+DemoDevices::DemoDevices()
+    : m_simulator(std::make_unique<sim::DeviceSimulator>())
+{
+    m_simulator->addReceiver(kReceiverRfAddress);
+    m_simulator->setSlot(0, kReceiverRfAddress);
+    m_simulator->switchToSlot(0);
+    sim::installSimulatedHid(m_simulator.get());
+    sim::installSimulatedInputDevices(m_simulator.get());
+
+    m_control = std::make_unique<sim::SimControlServer>(m_simulator.get());
+    if (m_control->listen(QString::fromLatin1(kControlName)))
+        qInfo().noquote() << "[Info] device simulator in use; script it with: zb310a-sim --name" << kControlName
+                          << "COMMAND";
+    else
+        qInfo() << "[Info] device simulator in use";
+}
+
+DemoDevices::~DemoDevices() = default;
