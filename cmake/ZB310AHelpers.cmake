@@ -20,3 +20,17 @@ function(zb310a_add_qtest)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
+
+# zb310a_add_subdirectories()
+# Adds every subfolder of the current folder that has a CMakeLists.txt, in name
+# order: folders whose parts are independent of each other (platform services,
+# tools, benchmarks) list themselves.
+function(zb310a_add_subdirectories)
+  file(GLOB _entries LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _entries)
+  foreach(entry IN LISTS _entries)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${entry} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${entry}/CMakeLists.txt)
+      add_subdirectory(${entry})
+    endif()
+  endforeach()
+endfunction()
