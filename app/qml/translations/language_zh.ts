@@ -2,6 +2,25 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>FDeviceControl</name>
+    <message>
+        <source>Getting mouse data</source>
+        <translation>正在获取鼠标数据</translation>
+    </message>
+    <message>
+        <source>Switch failed. Please click again with the mouse to try</source>
+        <translation>切换失败，请用鼠标再次点击重试</translation>
+    </message>
+    <message>
+        <source>Updating mouse data</source>
+        <translation>正在更新鼠标数据</translation>
+    </message>
+    <message>
+        <source>Updated successed</source>
+        <translation>更新成功</translation>
+    </message>
+</context>
+<context>
     <name>KFuncCommon</name>
     <message>
         <source>Basic function</source>
@@ -214,6 +233,215 @@
     <message>
         <source>Mouse speed adjustment</source>
         <translation>灵敏度速度调节</translation>
+    </message>
+</context>
+<context>
+    <name>KNetBase</name>
+    <message>
+        <source>Network connection error, please try later</source>
+        <translation>网络连接错误，请稍后再试</translation>
+    </message>
+    <message>
+        <source>Successful</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>失败</translation>
+    </message>
+    <message>
+        <source>Signature error</source>
+        <translation>签名错误</translation>
+    </message>
+    <message>
+        <source>Remote call timeout</source>
+        <translation>远程调用超时</translation>
+    </message>
+    <message>
+        <source>Wrong request</source>
+        <translation>错误的请求</translation>
+    </message>
+    <message>
+        <source>Request has expired</source>
+        <translation>请求已过期</translation>
+    </message>
+    <message>
+        <source>No access rights</source>
+        <translation>没有访问权限</translation>
+    </message>
+    <message>
+        <source>Lack of necessary parameters</source>
+        <translation>缺少必要的参数</translation>
+    </message>
+    <message>
+        <source>User does not exist</source>
+        <translation>用户不存在</translation>
+    </message>
+    <message>
+        <source>Invalid user</source>
+        <translation>无效的用户</translation>
+    </message>
+    <message>
+        <source>Mailbox or password error</source>
+        <translation>邮箱或密码错误</translation>
+    </message>
+    <message>
+        <source>User login failed</source>
+        <translation>用户登录失败</translation>
+    </message>
+    <message>
+        <source>Registration failed</source>
+        <translation>注册失败</translation>
+    </message>
+    <message>
+        <source>This mailbox has already been registered. Please register again with another mailbox</source>
+        <translation>该邮箱已被注册，请使用其他邮箱注册</translation>
+    </message>
+    <message>
+        <source>The old and new passwords are the same.</source>
+        <translation>新旧密码相同。</translation>
+    </message>
+    <message>
+        <source>You are not a registered member yet, please register first</source>
+        <translation>您还不是注册会员，请先注册</translation>
+    </message>
+    <message>
+        <source>The two passwords input are inconsistent</source>
+        <translation>两次输入的密码不一致</translation>
+    </message>
+    <message>
+        <source>Mailbox format error</source>
+        <translation>邮箱格式错误</translation>
+    </message>
+    <message>
+        <source>Login timeout</source>
+        <translation>登录超时</translation>
+    </message>
+    <message>
+        <source>Old password error</source>
+        <translation>旧密码错误</translation>
+    </message>
+    <message>
+        <source>The mailbox address cannot be blank</source>
+        <translation>邮箱地址不能为空</translation>
+    </message>
+    <message>
+        <source>The password cannot be blank</source>
+        <translation>密码不能为空</translation>
+    </message>
+    <message>
+        <source>Verification code has expired</source>
+        <translation>验证码已过期</translation>
+    </message>
+    <message>
+        <source>The verification code has been sent too many times. Please try again tomorrow</source>
+        <translation>验证码发送次数过多，请明天再试</translation>
+    </message>
+    <message>
+        <source>Verification code error</source>
+        <translation>验证码错误</translation>
+    </message>
+    <message>
+        <source>You have verified, no need repeating</source>
+        <translation>您已验证，无需重复验证</translation>
+    </message>
+    <message>
+        <source>Verification code error: Please fill in the verification code successfully verified at that time</source>
+        <translation>验证码错误：请填写当时验证成功的验证码</translation>
+    </message>
+    <message>
+        <source>The user has been frozen or logged out</source>
+        <translation>该用户已被冻结或注销</translation>
+    </message>
+    <message>
+        <source>The cell phone number cannot exceed 20 characters</source>
+        <translation>手机号码不能超过20个字符</translation>
+    </message>
+    <message>
+        <source>The mailbox address length cannot exceed 50 characters</source>
+        <translation>邮箱地址长度不能超过50个字符</translation>
+    </message>
+    <message>
+        <source>Pet name length cannot exceed 50 characters</source>
+        <translation>昵称长度不能超过50个字符</translation>
+    </message>
+    <message>
+        <source>The length of user name cannot exceed 50 characters</source>
+        <translation>用户名长度不能超过50个字符</translation>
+    </message>
+    <message>
+        <source>Password length cannot exceed 20 characters</source>
+        <translation>密码长度不能超过20个字符</translation>
+    </message>
+    <message>
+        <source>Platform parameter error</source>
+        <translation>平台参数错误</translation>
+    </message>
+    <message>
+        <source>User name cannot be blank</source>
+        <translation>用户名不能为空</translation>
+    </message>
+    <message>
+        <source>Pet name cannot be blank</source>
+        <translation>昵称不能为空</translation>
+    </message>
+    <message>
+        <source>Verification code cannot be empty</source>
+        <translation>验证码不能为空</translation>
+    </message>
+    <message>
+        <source>Please input 6 digits of verification code</source>
+        <translation>请输入6位验证码</translation>
+    </message>
+    <message>
+        <source>This account has been disabled due to its being in too frequent operations</source>
+        <translation>该账号因操作过于频繁已被禁用</translation>
+    </message>
+    <message>
+        <source>The mailbox is not registered</source>
+        <translation>该邮箱未注册</translation>
+    </message>
+    <message>
+        <source>Pet name must not exceed 21 characters, one Chinese character takes up 3 characters, one emoticon takes up 4 characters</source>
+        <translation>昵称不能超过21个字符，一个汉字占3个字符，一个表情占4个字符</translation>
+    </message>
+    <message>
+        <source>Nicknames cannot contain sensitive words</source>
+        <translation>昵称不能包含敏感词</translation>
+    </message>
+    <message>
+        <source>Email cannot contain sensitive words</source>
+        <translation>邮箱不能包含敏感词</translation>
+    </message>
+    <message>
+        <source>System busy</source>
+        <translation>系统繁忙</translation>
+    </message>
+    <message>
+        <source>Not connected to the network</source>
+        <translation>未连接网络</translation>
+    </message>
+</context>
+<context>
+    <name>MCPairMutiThreadWork</name>
+    <message>
+        <source>Not detected equipment</source>
+        <translation>未检测到设备</translation>
+    </message>
+</context>
+<context>
+    <name>MouseCommunitiyNewDevice</name>
+    <message>
+        <source>Failed to match</source>
+        <translation>配对失败</translation>
+    </message>
+    <message>
+        <source>Failed to init</source>
+        <translation>初始化失败</translation>
+    </message>
+    <message>
+        <source>Matched successfully</source>
+        <translation>配对成功</translation>
     </message>
 </context>
 </TS>
