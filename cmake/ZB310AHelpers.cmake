@@ -1,14 +1,17 @@
-# zb310a_add_qtest(NAME name SOURCES ... LIBS ...)
+# zb310a_add_qtest(NAME name SOURCES ... LIBS ... [DEFINITIONS ...] [TIMEOUT s] [LABELS ...])
 # Builds one QtTest executable and registers it with CTest. Tests run with an
 # isolated HOME and the offscreen platform so they never touch the user's files
 # or need a display.
 function(zb310a_add_qtest)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;DEFINITIONS" ${ARGN})
   if(NOT ZB310A_BUILD_TESTS)
     return()
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt5::Test ${T_LIBS})
+  if(T_DEFINITIONS)
+    target_compile_definitions(${T_NAME} PRIVATE ${T_DEFINITIONS})
+  endif()
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
