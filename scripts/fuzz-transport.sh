@@ -15,7 +15,10 @@ BUDGET=${1:-60}
 BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 JOBS=${JOBS:-$(nproc)}
 
-if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+# Configuring again is cheap and mends a folder whose first configure failed.
+if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD_DIR" > /dev/null
+else
   CC=clang CXX=clang++ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZB310A_BUILD_FUZZERS=ON -DZB310A_BUILD_TESTS=OFF
 fi
