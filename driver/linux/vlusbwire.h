@@ -25,6 +25,10 @@
 #define VLUSBWIRE_H
 
 #include <stdint.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <sys/uio.h>
 
 #include "vlusbioctl.h"
 
@@ -36,5 +40,35 @@
 
 /* Folder of the service's sockets when it runs for the whole system. */
 #define VL_WIRE_SOCKET_DIR "/run/vlusbdriver"
+
+/* Sends one packet on a connected socket of the service. With passFd >= 0
+ * the descriptor goes along as SCM_RIGHTS (the semaphore of IOCTL_WT_HOOK).
+ * Returns what sendmsg returns; errno is sendmsg's. */
+static inline ssize_t vl_wire_send(int fd, const void *packet, size_t length, int passFd)
+{
+    struct iovec iov;
+    union {
+        struct cmsghdr align;
+        char buffer[CMSG_SPACE(sizeof(int))];
+    } control;
+    struct msghdr msg;
+
+    iov.iov_base = (void *)packet;
+    iov.iov_len = length;
+    memset(&msg, 0, sizeof msg);
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    if (passFd >= 0) {
+        struct cmsghdr *c;
+        msg.msg_control = control.buffer;
+        msg.msg_controllen = sizeof control.buffer;
+        c = CMSG_FIRSTHDR(&msg);
+        c->cmsg_level = SOL_SOCKET;
+        c->cmsg_type = SCM_RIGHTS;
+        c->cmsg_len = CMSG_LEN(sizeof(int));
+        memcpy(CMSG_DATA(c), &passFd, sizeof(int));
+    }
+    return sendmsg(fd, &msg, MSG_NOSIGNAL);
+}
 
 #endif

@@ -106,25 +106,8 @@ public:
                 passFd = semaphore;
         }
 
-        iovec iov{packet, VL_WIRE_HEADER_SIZE + inputLength};
-        union {
-            cmsghdr align;
-            char buffer[CMSG_SPACE(sizeof(int))];
-        } control;
-        msghdr msg;
-        std::memset(&msg, 0, sizeof msg);
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        if (passFd >= 0) {
-            msg.msg_control = control.buffer;
-            msg.msg_controllen = sizeof control.buffer;
-            cmsghdr *c = CMSG_FIRSTHDR(&msg);
-            c->cmsg_level = SOL_SOCKET;
-            c->cmsg_type = SCM_RIGHTS;
-            c->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(c), &passFd, sizeof(int));
-        }
-        if (::sendmsg(fd, &msg, MSG_NOSIGNAL) != ssize_t(iov.iov_len)) {
+        const size_t packetLength = VL_WIRE_HEADER_SIZE + inputLength;
+        if (vl_wire_send(fd, packet, packetLength, passFd) != ssize_t(packetLength)) {
             qCDebug(lcDriverLink) << "request" << Qt::hex << code << "not sent:" << std::strerror(errno);
             return false;
         }

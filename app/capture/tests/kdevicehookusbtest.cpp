@@ -4,19 +4,12 @@
 #include "kdevicehookusb.h"
 #include "kdevicehookusbwork.h"
 #include "kmsgmanager.h"
+#include "testbytes.h"
 #include "vlusbioctl.h"
 
 using platform::SimDriverLink;
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> b)
-{
-    QByteArray a;
-    for (int v : b)
-        a.append(char(v));
-    return a;
-}
 
 // A back end on the simulated driver, whose pauses are recorded, not slept.
 struct Rig

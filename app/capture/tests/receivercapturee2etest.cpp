@@ -4,8 +4,6 @@
 
 #include <unistd.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "capturelog.h"
@@ -13,39 +11,12 @@
 #include "devicesimulator.h"
 #include "hidreportpump.h"
 #include "kdevicehookusb.h"
+#include "recordingsink.h"
 #include "simhidbackend.h"
 
 namespace {
 
 constexpr quint32 kRf = 0x11223344;
-
-// What the rest of the system would see of the receiver.
-class RecordingSink : public SystemSink
-{
-public:
-    void deliver(ReportKind, const uint8_t *report, size_t length) override
-    {
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_reports << QByteArray(reinterpret_cast<const char *>(report), int(length));
-        m_cv.notify_all();
-    }
-    QList<QByteArray> waitFor(int n)
-    {
-        std::unique_lock<std::mutex> g(m_mutex);
-        m_cv.wait_for(g, std::chrono::seconds(5), [&] { return m_reports.size() >= n; });
-        return m_reports;
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_reports.clear();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    QList<QByteArray> m_reports;
-};
 
 QByteArray hex(const char *h)
 {

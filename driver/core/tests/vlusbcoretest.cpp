@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "testbytes.h"
 #include "vlusbcore.h"
 
 namespace {
@@ -47,14 +48,6 @@ struct FakeHost
     }
     VlCoreOps ops() { return VlCoreOps{this, lock, unlock, reference, dereference}; }
 };
-
-QByteArray bytes(std::initializer_list<int> b)
-{
-    QByteArray a;
-    for (int v : b)
-        a.append(char(v));
-    return a;
-}
 
 } // namespace
 

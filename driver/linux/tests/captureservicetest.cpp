@@ -6,46 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "captureservice.h"
+#include "recordingsink.h"
+#include "testbytes.h"
 #include "wireclient.h"
 
 namespace {
-
-// What the rest of the system would see, kept for the test.
-class RecordingSink : public SystemSink
-{
-public:
-    void deliver(ReportKind, const uint8_t *report, size_t length) override
-    {
-        std::lock_guard<std::mutex> g(m_mutex);
-        m_reports << QByteArray(reinterpret_cast<const char *>(report), int(length));
-        m_cv.notify_all();
-    }
-    // Waits (bounded) until n reports arrived; returns them.
-    QList<QByteArray> waitFor(int n)
-    {
-        std::unique_lock<std::mutex> g(m_mutex);
-        m_cv.wait_for(g, std::chrono::seconds(5), [&] { return m_reports.size() >= n; });
-        return m_reports;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    QList<QByteArray> m_reports;
-};
-
-QByteArray bytes(std::initializer_list<int> b)
-{
-    QByteArray a;
-    for (int v : b)
-        a.append(char(v));
-    return a;
-}
 
 // Reads one count of a semaphore-mode eventfd, waiting at most 5 s.
 bool takeSemaphore(int efd, int timeoutMs = 5000)

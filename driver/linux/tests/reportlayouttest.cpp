@@ -1,31 +1,11 @@
 #include <QtTest>
 
 #include "devicesimulator.h"
+#include "hidfixture.h"
 #include "reportlayout.h"
+#include "testbytes.h"
 
 namespace {
-
-// A descriptor fixture: comment lines, then hex bytes.
-QByteArray fixture(const QString &name)
-{
-    QFile f(QStringLiteral(DATA_DIR "/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray hex;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (!line.startsWith('#'))
-            hex += line;
-    }
-    return QByteArray::fromHex(hex.replace(' ', ""));
-}
-
-QByteArray bytes(std::initializer_list<int> b)
-{
-    QByteArray a;
-    for (int v : b)
-        a.append(char(v));
-    return a;
-}
 
 ReportLayout layoutOf(const QByteArray &d)
 {

@@ -8,19 +8,12 @@
 
 #include "reportsource.h"
 #include "reporttranslator.h"
+#include "testbytes.h"
 
 using Event = ReportTranslator::Event;
 Q_DECLARE_METATYPE(QList<QList<Event>>)
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> b)
-{
-    QByteArray a;
-    for (int v : b)
-        a.append(char(v));
-    return a;
-}
 
 const Event kSyn{EV_SYN, SYN_REPORT, 0};
 

@@ -48,25 +48,7 @@ inline QByteArray wireU32(quint32 v)
 
 inline bool wireSendRaw(int fd, const QByteArray &packet, int passFd = -1)
 {
-    iovec iov{const_cast<char *>(packet.constData()), size_t(packet.size())};
-    union {
-        cmsghdr align;
-        char buffer[CMSG_SPACE(sizeof(int))];
-    } control;
-    msghdr msg;
-    std::memset(&msg, 0, sizeof msg);
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    if (passFd >= 0) {
-        msg.msg_control = control.buffer;
-        msg.msg_controllen = sizeof control.buffer;
-        cmsghdr *c = CMSG_FIRSTHDR(&msg);
-        c->cmsg_level = SOL_SOCKET;
-        c->cmsg_type = SCM_RIGHTS;
-        c->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(c), &passFd, sizeof(int));
-    }
-    return ::sendmsg(fd, &msg, MSG_NOSIGNAL) == packet.size();
+    return vl_wire_send(fd, packet.constData(), size_t(packet.size()), passFd) == packet.size();
 }
 
 inline WireReply wireReceive(int fd)

@@ -8,18 +8,11 @@
 
 #include "captureservice.h"
 #include "driverlink.h"
+#include "testbytes.h"
 
 using namespace platform;
 
 namespace {
-
-QByteArray bytes(std::initializer_list<int> b)
-{
-    QByteArray a;
-    for (int v : b)
-        a.append(char(v));
-    return a;
-}
 
 // A link with something behind it that reports can be fed into.
 struct Backend

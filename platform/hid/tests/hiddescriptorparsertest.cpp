@@ -1,4 +1,5 @@
 #include "hiddescriptorparser.h"
+#include "hidfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,19 +9,6 @@ using platform::HidDescriptorInfo;
 using platform::HidDescriptorParser;
 
 namespace {
-
-// Fixture format: "# " comment lines, then hex bytes separated by spaces.
-QByteArray fixture(const QString &name)
-{
-    QFile f(QStringLiteral(HID_TEST_DATA "/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray hex;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (!line.startsWith('#'))
-            hex += line;
-    return QByteArray::fromHex(hex.replace(' ', ""));
-}
 
 // One collection as "page/usage in out feature links", e.g. "0001/0002 9 0 0 2".
 QString summary(const platform::HidTopCollection &c)

@@ -1,5 +1,6 @@
 // The Linux backend on a fake sysfs tree built from real report descriptors.
 #include "hid.h"
+#include "hidfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,18 +17,6 @@ using platform::HidCollection;
 using platform::HidDescribeFailure;
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile f(QStringLiteral(HID_TEST_DATA "/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QByteArray hex;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (!line.startsWith('#'))
-            hex += line;
-    return QByteArray::fromHex(hex.replace(' ', ""));
-}
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
