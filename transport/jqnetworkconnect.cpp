@@ -78,25 +78,30 @@ JQNetworkConnect::~JQNetworkConnect()
     }
 }
 
-void JQNetworkConnect::createConnect(const OnConnectCreatedCallback &onConnectCreatedCallback,
-                                     const RunOnConnectThreadCallback &runOnConnectThreadCallback,
-                                     const JQNetworkConnectSettingsSharedPointer &connectSettings,
-                                     const QString &hostName,
-                                     quint16 port)
+JQNetworkConnectSharedPointer JQNetworkConnect::makeConnect(const JQNetworkConnectSettingsSharedPointer &connectSettings,
+                                                            const RunOnConnectThreadCallback &runOnConnectThreadCallback)
 {
-    if (!onConnectCreatedCallback) {
-        qDebug("%s: %s is null", "createConnect", "onConnectCreatedCallback");
-        return;
-    }
-    if (!connectSettings) {
-        qDebug("%s: %s is null", "createConnect", "connectSettings");
-        return;
-    }
-
     JQNetworkConnectSharedPointer newConnect(new JQNetworkConnect, &QObject::deleteLater);
     newConnect->connectSettings_ = connectSettings;
     newConnect->runOnConnectThreadCallback_ = runOnConnectThreadCallback;
     newConnect->randomFlagCounter_ = connectSettings->ownRandomFlagMin - 1;
+    return newConnect;
+}
+
+JQNetworkConnectSharedPointer JQNetworkConnect::prepareConnect(const OnConnectCreatedCallback &onConnectCreatedCallback,
+                                                               const RunOnConnectThreadCallback &runOnConnectThreadCallback,
+                                                               const JQNetworkConnectSettingsSharedPointer &connectSettings)
+{
+    if (!onConnectCreatedCallback) {
+        qDebug("%s: %s is null", "createConnect", "onConnectCreatedCallback");
+        return {};
+    }
+    if (!connectSettings) {
+        qDebug("%s: %s is null", "createConnect", "connectSettings");
+        return {};
+    }
+
+    const auto newConnect = makeConnect(connectSettings, runOnConnectThreadCallback);
     {
         QMutexLocker locker(&g_defaultProviderMutex);
         if (connectSettings->fileTransferEnabled && !connectSettings->filePathProvider) {
@@ -109,6 +114,19 @@ void JQNetworkConnect::createConnect(const OnConnectCreatedCallback &onConnectCr
     onConnectCreatedCallback(newConnect);
 
     newConnect->startTimerForConnectToHostTimeOut();
+    return newConnect;
+}
+
+void JQNetworkConnect::createConnect(const OnConnectCreatedCallback &onConnectCreatedCallback,
+                                     const RunOnConnectThreadCallback &runOnConnectThreadCallback,
+                                     const JQNetworkConnectSettingsSharedPointer &connectSettings,
+                                     const QString &hostName,
+                                     quint16 port)
+{
+    const auto newConnect = prepareConnect(onConnectCreatedCallback, runOnConnectThreadCallback, connectSettings);
+    if (!newConnect) {
+        return;
+    }
     newConnect->tcpSocket_->setProxy(QNetworkProxy::NoProxy);
     newConnect->tcpSocket_->connectToHost(hostName, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
@@ -118,31 +136,10 @@ void JQNetworkConnect::createConnect(const OnConnectCreatedCallback &onConnectCr
                                      const JQNetworkConnectSettingsSharedPointer &connectSettings,
                                      qintptr socketDescriptor)
 {
-    if (!onConnectCreatedCallback) {
-        qDebug("%s: %s is null", "createConnect", "onConnectCreatedCallback");
+    const auto newConnect = prepareConnect(onConnectCreatedCallback, runOnConnectThreadCallback, connectSettings);
+    if (!newConnect) {
         return;
     }
-    if (!connectSettings) {
-        qDebug("%s: %s is null", "createConnect", "connectSettings");
-        return;
-    }
-
-    JQNetworkConnectSharedPointer newConnect(new JQNetworkConnect, &QObject::deleteLater);
-    newConnect->connectSettings_ = connectSettings;
-    newConnect->runOnConnectThreadCallback_ = runOnConnectThreadCallback;
-    newConnect->randomFlagCounter_ = connectSettings->ownRandomFlagMin - 1;
-    {
-        QMutexLocker locker(&g_defaultProviderMutex);
-        if (connectSettings->fileTransferEnabled && !connectSettings->filePathProvider) {
-            connectSettings->setFilePathProviderToDefaultDir();
-            qDebug() << "JQNetworkConnect: fileTransfer is enabled, but filePathProvider is null, use default dir:"
-                     << connectSettings->filePathProvider(JQNetworkConnectPointer(), JQNetworkPackageSharedPointer(), QString());
-        }
-    }
-
-    onConnectCreatedCallback(newConnect);
-
-    newConnect->startTimerForConnectToHostTimeOut();
     // Whether adopting reports a state change, and whether the peer's address
     // is known by then, depends on the socket layer: report it ourselves once
     // the socket is fully set up.
@@ -549,11 +546,7 @@ void JQNetworkConnect::onTcpSocketReadyRead()
 JQNetworkConnectSharedPointer JQNetworkConnect::createUnconnected(const JQNetworkConnectSettingsSharedPointer &connectSettings,
                                                                   const RunOnConnectThreadCallback &runOnConnectThreadCallback)
 {
-    JQNetworkConnectSharedPointer newConnect(new JQNetworkConnect, &QObject::deleteLater);
-    newConnect->connectSettings_ = connectSettings;
-    newConnect->runOnConnectThreadCallback_ = runOnConnectThreadCallback;
-    newConnect->randomFlagCounter_ = connectSettings->ownRandomFlagMin - 1;
-    return newConnect;
+    return makeConnect(connectSettings, runOnConnectThreadCallback);
 }
 
 void JQNetworkConnect::receiveData(const QByteArray &data)

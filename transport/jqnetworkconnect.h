@@ -140,6 +140,18 @@ public slots:
 private:
     JQNetworkConnect();
 
+    // A connection on connectSettings, not yet connected to anything.
+    static JQNetworkConnectSharedPointer makeConnect(const JQNetworkConnectSettingsSharedPointer &connectSettings,
+                                                     const RunOnConnectThreadCallback &runOnConnectThreadCallback);
+    // What both createConnect() variants do before the socket is connected or
+    // adopted: check the arguments, make the connection, give the settings a
+    // default file path provider when needed, hand the connection to
+    // onConnectCreatedCallback and start the connect-to-host timer. Null when
+    // an argument is missing.
+    static JQNetworkConnectSharedPointer prepareConnect(const OnConnectCreatedCallback &onConnectCreatedCallback,
+                                                        const RunOnConnectThreadCallback &runOnConnectThreadCallback,
+                                                        const JQNetworkConnectSettingsSharedPointer &connectSettings);
+
     void startTimerForConnectToHostTimeOut();
     void onConnected();
     void onReadyToDelete();
