@@ -187,6 +187,11 @@ qint32 JQNetworkConnect::nextRandomFlag()
     return ++randomFlagCounter_;
 }
 
+qint64 JQNetworkConnect::fileFragmentSize() const
+{
+    return (connectSettings_->maxFragmentSize > 0) ? connectSettings_->maxFragmentSize : kDefaultFileFragmentSize;
+}
+
 bool JQNetworkConnect::needCompressionFor(qint64 bytes) const
 {
     if (connectSettings_->slowConnectThreshold == -1) {
@@ -199,24 +204,29 @@ bool JQNetworkConnect::needCompressionFor(qint64 bytes) const
     return succeedTime && (succeedTime - connectCreateTime_) >= connectSettings_->slowConnectThreshold;
 }
 
+bool JQNetworkConnect::canSend(const char *functionName) const
+{
+    if (isAbandonTcpSocket_) {
+        return false;
+    }
+    if (!runOnConnectThreadCallback_) {
+        qDebug("%s: %s is null", functionName, "runOnConnectThreadCallback_");
+        return false;
+    }
+    return true;
+}
+
 qint32 JQNetworkConnect::sendPayloadData(const QString &targetActionFlag,
                                          const QByteArray &payloadData,
                                          const QVariantMap &appendData,
                                          const JQNetworkConnectPointerAndPackageSharedPointerFunction &succeedCallback,
                                          const JQNetworkConnectPointerFunction &failCallback)
 {
-    if (isAbandonTcpSocket_) {
-        return 0;
-    }
-    if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", "sendPayloadData", "runOnConnectThreadCallback_");
+    if (!canSend("sendPayloadData")) {
         return 0;
     }
     const qint32 randomFlag = nextRandomFlag();
-    if (!readySendPayloadData(randomFlag, targetActionFlag, payloadData, appendData, succeedCallback, failCallback)) {
-        return 0;
-    }
-    return randomFlag;
+    return readySendPayloadData(randomFlag, targetActionFlag, payloadData, appendData, succeedCallback, failCallback) ? randomFlag : 0;
 }
 
 qint32 JQNetworkConnect::sendFileData(const QString &targetActionFlag,
@@ -225,54 +235,27 @@ qint32 JQNetworkConnect::sendFileData(const QString &targetActionFlag,
                                       const JQNetworkConnectPointerAndPackageSharedPointerFunction &succeedCallback,
                                       const JQNetworkConnectPointerFunction &failCallback)
 {
-    if (isAbandonTcpSocket_) {
-        return 0;
-    }
-    if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", "sendFileData", "runOnConnectThreadCallback_");
+    if (!canSend("sendFileData")) {
         return 0;
     }
     const qint32 randomFlag = nextRandomFlag();
-    if (!readySendFileData(randomFlag, targetActionFlag, fileInfo, appendData, succeedCallback, failCallback)) {
-        return 0;
-    }
-    return randomFlag;
+    return readySendFileData(randomFlag, targetActionFlag, fileInfo, appendData, succeedCallback, failCallback) ? randomFlag : 0;
 }
 
 qint32 JQNetworkConnect::replyPayloadData(qint32 randomFlag, const QByteArray &payloadData, const QVariantMap &appendData)
 {
-    if (isAbandonTcpSocket_) {
+    if (!canSend("replyPayloadData") || randomFlag <= 0) {
         return 0;
     }
-    if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", "replyPayloadData", "runOnConnectThreadCallback_");
-        return 0;
-    }
-    if (randomFlag <= 0) {
-        return 0;
-    }
-    if (!readySendPayloadData(randomFlag, QString(), payloadData, appendData, nullptr, nullptr)) {
-        return 0;
-    }
-    return randomFlag;
+    return readySendPayloadData(randomFlag, QString(), payloadData, appendData, nullptr, nullptr) ? randomFlag : 0;
 }
 
 qint32 JQNetworkConnect::replyFile(qint32 randomFlag, const QFileInfo &fileInfo, const QVariantMap &appendData)
 {
-    if (isAbandonTcpSocket_) {
+    if (!canSend("replyFile") || randomFlag <= 0) {
         return 0;
     }
-    if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", "replyFile", "runOnConnectThreadCallback_");
-        return 0;
-    }
-    if (randomFlag <= 0) {
-        return 0;
-    }
-    if (!readySendFileData(randomFlag, QString(), fileInfo, appendData, nullptr, nullptr)) {
-        return 0;
-    }
-    return randomFlag;
+    return readySendFileData(randomFlag, QString(), fileInfo, appendData, nullptr, nullptr) ? randomFlag : 0;
 }
 
 void JQNetworkConnect::close()
@@ -340,8 +323,7 @@ bool JQNetworkConnect::readySendFileData(qint32 randomFlag,
         return false;
     }
 
-    const qint64 fragmentSize = (connectSettings_->maxFragmentSize > 0) ? connectSettings_->maxFragmentSize : kDefaultFileFragmentSize;
-    const QByteArray fileData = file->read(fragmentSize);
+    const QByteArray fileData = file->read(fileFragmentSize());
     if (!file->atEnd()) {
         QMutexLocker locker(&mutex_);
         waitForSendFiles_[randomFlag] = file;
@@ -691,8 +673,7 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
             qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: Not contains file, randomFlag:" << randomFlag;
             return true;
         }
-        const qint64 fragmentSize = (connectSettings_->maxFragmentSize > 0) ? connectSettings_->maxFragmentSize : kDefaultFileFragmentSize;
-        const QByteArray fileData = file->read(fragmentSize);
+        const QByteArray fileData = file->read(fileFragmentSize());
         const auto nextPackage = JQNetworkPackage::createPackageFromFileData(
             QString(), QFileInfo(), fileData, QVariantMap(), randomFlag, needCompressionFor(fileData.size()));
         sendPackageToRemote(nextPackage);

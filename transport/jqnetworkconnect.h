@@ -158,6 +158,11 @@ private:
 
     qint32 nextRandomFlag();
     bool needCompressionFor(qint64 bytes) const;
+    // Bytes read from a file for one package.
+    qint64 fileFragmentSize() const;
+    // Whether a send or reply may start; writes functionName's line when the
+    // connection has no way to reach its own thread.
+    bool canSend(const char *functionName) const;
 
     bool readySendPayloadData(qint32 randomFlag,
                               const QString &targetActionFlag,
