@@ -11,6 +11,7 @@
 
 #include <limits>
 
+#include "jqnetworkdetail_p.h"
 #include "jqnetworkpackage.h"
 
 Q_LOGGING_CATEGORY(lcTransport, "zb310a.transport")
@@ -379,11 +380,8 @@ void JQNetworkConnect::readySendPackages(qint32 randomFlag,
         sendPayloadPackagePool_[randomFlag] = packages.mid(1);
     }
 
-    if (!connectSettings_->packageSendingCallback) {
-        qDebug("%s: %s is null", "readySendPackages", "connectSettings_->packageSendingCallback");
-        return;
-    }
-    connectSettings_->packageSendingCallback(this, randomFlag, 0, firstPackage->fragmentLength(), firstPackage->payloadDataTotalSize());
+    JQNetworkDetail::callIfSet(connectSettings_->packageSendingCallback, "readySendPackages", "connectSettings_->packageSendingCallback",
+                               this, randomFlag, 0, firstPackage->fragmentLength(), firstPackage->payloadDataTotalSize());
 }
 
 void JQNetworkConnect::sendPackageToRemote(const JQNetworkPackageSharedPointer &package)
@@ -445,11 +443,8 @@ void JQNetworkConnect::onConnected()
     tcpSocket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     onceConnectSucceed_ = true;
     connectSucceedTime_ = nowMs();
-    if (!connectSettings_->connectToHostSucceedCallback) {
-        qDebug("%s: %s is null", "onTcpSocketStateChanged", "connectSettings_->connectToHostSucceedCallback");
-        return;
-    }
-    connectSettings_->connectToHostSucceedCallback(this);
+    JQNetworkDetail::callIfSet(connectSettings_->connectToHostSucceedCallback, "onTcpSocketStateChanged", "connectSettings_->connectToHostSucceedCallback",
+                               this);
 }
 
 void JQNetworkConnect::onTcpSocketStateChanged()
@@ -475,28 +470,25 @@ void JQNetworkConnect::onTcpSocketStateChanged()
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::HostNotFoundError:
-        if (!connectSettings_->connectToHostErrorCallback) {
-            qDebug("%s: %s is null", "onTcpSocketStateChanged", "connectSettings_->connectToHostErrorCallback");
+        if (!JQNetworkDetail::callIfSet(connectSettings_->connectToHostErrorCallback, "onTcpSocketStateChanged",
+                                        "connectSettings_->connectToHostErrorCallback", this)) {
             return;
         }
-        connectSettings_->connectToHostErrorCallback(this);
         break;
     case QAbstractSocket::RemoteHostClosedError:
-        if (!connectSettings_->remoteHostClosedCallback) {
-            qDebug("%s: %s is null", "onTcpSocketStateChanged", "connectSettings_->remoteHostClosedCallback");
+        if (!JQNetworkDetail::callIfSet(connectSettings_->remoteHostClosedCallback, "onTcpSocketStateChanged",
+                                        "connectSettings_->remoteHostClosedCallback", this)) {
             return;
         }
-        connectSettings_->remoteHostClosedCallback(this);
         break;
     case QAbstractSocket::NetworkError:
         break;
     case QAbstractSocket::UnknownSocketError:
         if (!onceConnectSucceed_) {
-            if (!connectSettings_->connectToHostErrorCallback) {
-                qDebug("%s: %s is null", "onTcpSocketStateChanged", "connectSettings_->connectToHostErrorCallback");
+            if (!JQNetworkDetail::callIfSet(connectSettings_->connectToHostErrorCallback, "onTcpSocketStateChanged",
+                                            "connectSettings_->connectToHostErrorCallback", this)) {
                 return;
             }
-            connectSettings_->connectToHostErrorCallback(this);
         }
         break;
     default:
@@ -625,11 +617,10 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
     switch (package->packageFlag()) {
     case JQNetworkPackage::DataTransportPackage:
     case JQNetworkPackage::FileDataTransportPackage: {
-        if (!connectSettings_->packageReceivingCallback) {
-            qDebug("%s: %s is null", "onTcpSocketReadyRead", "connectSettings_->packageReceivingCallback");
+        if (!JQNetworkDetail::callIfSet(connectSettings_->packageReceivingCallback, "onTcpSocketReadyRead", "connectSettings_->packageReceivingCallback",
+                                        this, randomFlag, 0, package->payloadDataCurrentSize(), package->payloadDataTotalSize())) {
             return false;
         }
-        connectSettings_->packageReceivingCallback(this, randomFlag, 0, package->payloadDataCurrentSize(), package->payloadDataTotalSize());
         if (connectSettings_->packageReceivingCallback2) {
             connectSettings_->packageReceivingCallback2(this, package, randomFlag, 0, package->payloadDataCurrentSize(), package->payloadDataTotalSize());
         }
@@ -655,13 +646,9 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
             sendPayloadPackagePool_.erase(it);
         }
         sendPackageToRemote(nextPackage);
-        if (!connectSettings_->packageSendingCallback) {
-            qDebug("%s: %s is null", "onTcpSocketReadyRead", "connectSettings_->packageSendingCallback");
-            return false;
-        }
-        connectSettings_->packageSendingCallback(this, randomFlag, nextPackage->fragmentIndex(),
-                                                 nextPackage->fragmentLength(), nextPackage->payloadDataTotalSize());
-        return true;
+        return JQNetworkDetail::callIfSet(connectSettings_->packageSendingCallback, "onTcpSocketReadyRead", "connectSettings_->packageSendingCallback",
+                                          this, randomFlag, nextPackage->fragmentIndex(),
+                                          nextPackage->fragmentLength(), nextPackage->payloadDataTotalSize());
     }
     case JQNetworkPackage::FileDataRequestPackage: {
         QSharedPointer<QFile> file;
@@ -684,12 +671,8 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
             QMutexLocker locker(&mutex_);
             waitForSendFiles_.remove(randomFlag);
         }
-        if (!connectSettings_->packageSendingCallback) {
-            qDebug("%s: %s is null", "onTcpSocketReadyRead", "connectSettings_->packageSendingCallback");
-            return false;
-        }
-        connectSettings_->packageSendingCallback(this, randomFlag, position - fileData.size(), fileData.size(), fileSize);
-        return true;
+        return JQNetworkDetail::callIfSet(connectSettings_->packageSendingCallback, "onTcpSocketReadyRead", "connectSettings_->packageSendingCallback",
+                                          this, randomFlag, position - fileData.size(), fileData.size(), fileSize);
     }
     default:
         qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: unknow packageFlag (isCompletePackage):" << package->packageFlag();
@@ -708,11 +691,8 @@ void JQNetworkConnect::onDataTransportPackageReceived(const JQNetworkPackageShar
     if (!startedByUs) {
         switch (package->packageFlag()) {
         case JQNetworkPackage::DataTransportPackage:
-            if (!connectSettings_->packageReceivedCallback) {
-                qDebug("%s: %s is null", "onDataTransportPackageReceived", "connectSettings_->packageReceivedCallback");
-                return;
-            }
-            connectSettings_->packageReceivedCallback(this, package);
+            JQNetworkDetail::callIfSet(connectSettings_->packageReceivedCallback, "onDataTransportPackageReceived", "connectSettings_->packageReceivedCallback",
+                                       this, package);
             return;
         case JQNetworkPackage::FileDataTransportPackage:
             onFileDataTransportPackageReceived(package, true);
@@ -735,11 +715,8 @@ void JQNetworkConnect::onDataTransportPackageReceived(const JQNetworkPackageShar
     if (!succeedCallback) {
         return;
     }
-    if (!connectSettings_->waitReplyPackageSucceedCallback) {
-        qDebug("%s: %s is null", "onDataTransportPackageReceived", "connectSettings_->waitReplyPackageSucceedCallback");
-        return;
-    }
-    connectSettings_->waitReplyPackageSucceedCallback(this, package, succeedCallback);
+    JQNetworkDetail::callIfSet(connectSettings_->waitReplyPackageSucceedCallback, "onDataTransportPackageReceived", "connectSettings_->waitReplyPackageSucceedCallback",
+                               this, package, succeedCallback);
 }
 
 bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackageSharedPointer &package, bool callbackOnFinish)
@@ -841,11 +818,8 @@ bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackage
         receivedFile.file->close();
         receivedFilePackagePool_.remove(randomFlag);
         if (callbackOnFinish) {
-            if (!connectSettings_->packageReceivedCallback) {
-                qDebug("%s: %s is null", "operator ()", "this->connectSettings_->packageReceivedCallback");
-                return false;
-            }
-            connectSettings_->packageReceivedCallback(this, receivedFile.firstPackage);
+            return JQNetworkDetail::callIfSet(connectSettings_->packageReceivedCallback, "operator ()", "this->connectSettings_->packageReceivedCallback",
+                                              this, receivedFile.firstPackage);
         }
         return true;
     }
@@ -879,11 +853,8 @@ void JQNetworkConnect::onTcpSocketConnectToHostTimeOut()
         qDebug("%s: %s is null", "onTcpSocketConnectToHostTimeOut", "tcpSocket_");
         return;
     }
-    if (!connectSettings_->connectToHostTimeoutCallback) {
-        qDebug("%s: %s is null", "onTcpSocketConnectToHostTimeOut", "connectSettings_->connectToHostTimeoutCallback");
-    } else {
-        connectSettings_->connectToHostTimeoutCallback(this);
-    }
+    JQNetworkDetail::callIfSet(connectSettings_->connectToHostTimeoutCallback, "onTcpSocketConnectToHostTimeOut",
+                               "connectSettings_->connectToHostTimeoutCallback", this);
     onReadyToDelete();
 }
 
@@ -958,9 +929,5 @@ void JQNetworkConnect::onReadyToDelete()
 
     tcpSocket_->close();
 
-    if (!connectSettings_->readyToDeleteCallback) {
-        qDebug("%s: %s is null", "onReadyToDelete", "connectSettings_->readyToDeleteCallback");
-        return;
-    }
-    connectSettings_->readyToDeleteCallback(this);
+    JQNetworkDetail::callIfSet(connectSettings_->readyToDeleteCallback, "onReadyToDelete", "connectSettings_->readyToDeleteCallback", this);
 }

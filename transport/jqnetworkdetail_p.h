@@ -1,8 +1,11 @@
 #ifndef JQNETWORKDETAIL_P_H
 #define JQNETWORKDETAIL_P_H
 
-// Pieces the client and the server share; not part of the interface.
+// Pieces the transport's classes share; not part of the interface.
 
+#include <utility>
+
+#include <QDebug>
 #include <QMap>
 #include <QMutex>
 #include <QPointer>
@@ -16,6 +19,19 @@
 #include "jqnetworkthreadpool.h"
 
 namespace JQNetworkDetail {
+
+// Calls callback with args when it is set; otherwise writes the line
+// "<functionName>: <callbackName> is null". Returns whether it was called.
+template <typename Callback, typename... Args>
+bool callIfSet(const Callback &callback, const char *functionName, const char *callbackName, Args &&...args)
+{
+    if (!callback) {
+        qDebug("%s: %s is null", functionName, callbackName);
+        return false;
+    }
+    callback(std::forward<Args>(args)...);
+    return true;
+}
 
 // One connect pool per connect-pool thread, shared with the closures posted
 // to those threads so that they never reach a client or server that is gone.
