@@ -59,6 +59,17 @@ struct Waiter
     int count = 0;
 };
 
+// Connection settings with their defaults; with file transfer on and the
+// default file path provider when fileTransferEnabled.
+JQNetworkConnectSettingsSharedPointer newConnectSettings(bool fileTransferEnabled);
+
+// Replaces both records by copies for the pools of a client or server that
+// begins, so settings changed after begin() do not race with the connections
+// that read them, and gives the connections their own randomFlag range.
+void takeOwnSettingsCopies(JQNetworkConnectPoolSettingsSharedPointer &connectPoolSettings,
+                           JQNetworkConnectSettingsSharedPointer &connectSettings,
+                           qint32 ownRandomFlagMin, qint32 ownRandomFlagMax);
+
 // Takes the process-wide pool held in holder, or makes one with threadCount
 // threads and publishes it there. Held weakly: the last user ends it.
 JQNetworkThreadPoolSharedPointer takeThreadPool(QWeakPointer<JQNetworkThreadPool> &holder, int threadCount);
