@@ -47,11 +47,7 @@ JQNetworkClientSharedPointer JQNetworkClient::createClient(bool fileTransferEnab
 {
     JQNetworkClientSettingsSharedPointer clientSettings(new JQNetworkClientSettings);
     JQNetworkConnectPoolSettingsSharedPointer connectPoolSettings(new JQNetworkConnectPoolSettings);
-    JQNetworkConnectSettingsSharedPointer connectSettings(new JQNetworkConnectSettings);
-    if (fileTransferEnabled) {
-        connectSettings->fileTransferEnabled = true;
-        connectSettings->setFilePathProviderToDefaultDir();
-    }
+    const auto connectSettings = JQNetworkDetail::newConnectSettings(fileTransferEnabled);
     return JQNetworkClientSharedPointer(new JQNetworkClient(clientSettings, connectPoolSettings, connectSettings));
 }
 
@@ -65,12 +61,7 @@ bool JQNetworkClient::begin()
     processorThreadPool_ = JQNetworkDetail::takeThreadPool(g_clientProcessorThreadPool, clientSettings_->processorThreadCount);
     connectThreadPool_ = JQNetworkDetail::takeThreadPool(g_clientConnectThreadPool, clientSettings_->connectThreadCount);
 
-    // The pools get their own copies, so settings changed after begin() do
-    // not race with the connections that read them.
-    connectPoolSettings_ = JQNetworkConnectPoolSettingsSharedPointer(new JQNetworkConnectPoolSettings(*connectPoolSettings_));
-    connectSettings_ = JQNetworkConnectSettingsSharedPointer(new JQNetworkConnectSettings(*connectSettings_));
-    connectSettings_->ownRandomFlagMin = kClientRandomFlagMin;
-    connectSettings_->ownRandomFlagMax = kClientRandomFlagMax;
+    JQNetworkDetail::takeOwnSettingsCopies(connectPoolSettings_, connectSettings_, kClientRandomFlagMin, kClientRandomFlagMax);
 
     JQNetworkDetail::bindConnectPoolCallbacks(connectPoolSettings_, clientSettings_, processorThreadPool_, "JQNetworkClient",
                                               [this](const QString &hostName, quint16 port) { releaseWaiters(hostName, port); });

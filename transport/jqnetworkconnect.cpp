@@ -11,6 +11,7 @@
 
 #include <limits>
 
+#include "jqnetworkdetail_p.h"
 #include "jqnetworkpackage.h"
 
 Q_LOGGING_CATEGORY(lcTransport, "zb310a.transport")
@@ -78,25 +79,30 @@ JQNetworkConnect::~JQNetworkConnect()
     }
 }
 
-void JQNetworkConnect::createConnect(const OnConnectCreatedCallback &onConnectCreatedCallback,
-                                     const RunOnConnectThreadCallback &runOnConnectThreadCallback,
-                                     const JQNetworkConnectSettingsSharedPointer &connectSettings,
-                                     const QString &hostName,
-                                     quint16 port)
+JQNetworkConnectSharedPointer JQNetworkConnect::makeConnect(const JQNetworkConnectSettingsSharedPointer &connectSettings,
+                                                            const RunOnConnectThreadCallback &runOnConnectThreadCallback)
 {
-    if (!onConnectCreatedCallback) {
-        qDebug("%s: %s is null", "createConnect", "onConnectCreatedCallback");
-        return;
-    }
-    if (!connectSettings) {
-        qDebug("%s: %s is null", "createConnect", "connectSettings");
-        return;
-    }
-
     JQNetworkConnectSharedPointer newConnect(new JQNetworkConnect, &QObject::deleteLater);
     newConnect->connectSettings_ = connectSettings;
     newConnect->runOnConnectThreadCallback_ = runOnConnectThreadCallback;
     newConnect->randomFlagCounter_ = connectSettings->ownRandomFlagMin - 1;
+    return newConnect;
+}
+
+JQNetworkConnectSharedPointer JQNetworkConnect::prepareConnect(const OnConnectCreatedCallback &onConnectCreatedCallback,
+                                                               const RunOnConnectThreadCallback &runOnConnectThreadCallback,
+                                                               const JQNetworkConnectSettingsSharedPointer &connectSettings)
+{
+    if (!onConnectCreatedCallback) {
+        qDebug("%s: %s is null", "createConnect", "onConnectCreatedCallback");
+        return {};
+    }
+    if (!connectSettings) {
+        qDebug("%s: %s is null", "createConnect", "connectSettings");
+        return {};
+    }
+
+    const auto newConnect = makeConnect(connectSettings, runOnConnectThreadCallback);
     {
         QMutexLocker locker(&g_defaultProviderMutex);
         if (connectSettings->fileTransferEnabled && !connectSettings->filePathProvider) {
@@ -109,6 +115,19 @@ void JQNetworkConnect::createConnect(const OnConnectCreatedCallback &onConnectCr
     onConnectCreatedCallback(newConnect);
 
     newConnect->startTimerForConnectToHostTimeOut();
+    return newConnect;
+}
+
+void JQNetworkConnect::createConnect(const OnConnectCreatedCallback &onConnectCreatedCallback,
+                                     const RunOnConnectThreadCallback &runOnConnectThreadCallback,
+                                     const JQNetworkConnectSettingsSharedPointer &connectSettings,
+                                     const QString &hostName,
+                                     quint16 port)
+{
+    const auto newConnect = prepareConnect(onConnectCreatedCallback, runOnConnectThreadCallback, connectSettings);
+    if (!newConnect) {
+        return;
+    }
     newConnect->tcpSocket_->setProxy(QNetworkProxy::NoProxy);
     newConnect->tcpSocket_->connectToHost(hostName, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
@@ -118,31 +137,10 @@ void JQNetworkConnect::createConnect(const OnConnectCreatedCallback &onConnectCr
                                      const JQNetworkConnectSettingsSharedPointer &connectSettings,
                                      qintptr socketDescriptor)
 {
-    if (!onConnectCreatedCallback) {
-        qDebug("%s: %s is null", "createConnect", "onConnectCreatedCallback");
+    const auto newConnect = prepareConnect(onConnectCreatedCallback, runOnConnectThreadCallback, connectSettings);
+    if (!newConnect) {
         return;
     }
-    if (!connectSettings) {
-        qDebug("%s: %s is null", "createConnect", "connectSettings");
-        return;
-    }
-
-    JQNetworkConnectSharedPointer newConnect(new JQNetworkConnect, &QObject::deleteLater);
-    newConnect->connectSettings_ = connectSettings;
-    newConnect->runOnConnectThreadCallback_ = runOnConnectThreadCallback;
-    newConnect->randomFlagCounter_ = connectSettings->ownRandomFlagMin - 1;
-    {
-        QMutexLocker locker(&g_defaultProviderMutex);
-        if (connectSettings->fileTransferEnabled && !connectSettings->filePathProvider) {
-            connectSettings->setFilePathProviderToDefaultDir();
-            qDebug() << "JQNetworkConnect: fileTransfer is enabled, but filePathProvider is null, use default dir:"
-                     << connectSettings->filePathProvider(JQNetworkConnectPointer(), JQNetworkPackageSharedPointer(), QString());
-        }
-    }
-
-    onConnectCreatedCallback(newConnect);
-
-    newConnect->startTimerForConnectToHostTimeOut();
     // Whether adopting reports a state change, and whether the peer's address
     // is known by then, depends on the socket layer: report it ourselves once
     // the socket is fully set up.
@@ -190,6 +188,11 @@ qint32 JQNetworkConnect::nextRandomFlag()
     return ++randomFlagCounter_;
 }
 
+qint64 JQNetworkConnect::fileFragmentSize() const
+{
+    return (connectSettings_->maxFragmentSize > 0) ? connectSettings_->maxFragmentSize : kDefaultFileFragmentSize;
+}
+
 bool JQNetworkConnect::needCompressionFor(qint64 bytes) const
 {
     if (connectSettings_->slowConnectThreshold == -1) {
@@ -202,24 +205,29 @@ bool JQNetworkConnect::needCompressionFor(qint64 bytes) const
     return succeedTime && (succeedTime - connectCreateTime_) >= connectSettings_->slowConnectThreshold;
 }
 
+bool JQNetworkConnect::canSend(const char *functionName) const
+{
+    if (isAbandonTcpSocket_) {
+        return false;
+    }
+    if (!runOnConnectThreadCallback_) {
+        qDebug("%s: %s is null", functionName, "runOnConnectThreadCallback_");
+        return false;
+    }
+    return true;
+}
+
 qint32 JQNetworkConnect::sendPayloadData(const QString &targetActionFlag,
                                          const QByteArray &payloadData,
                                          const QVariantMap &appendData,
                                          const JQNetworkConnectPointerAndPackageSharedPointerFunction &succeedCallback,
                                          const JQNetworkConnectPointerFunction &failCallback)
 {
-    if (isAbandonTcpSocket_) {
-        return 0;
-    }
-    if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", "sendPayloadData", "runOnConnectThreadCallback_");
+    if (!canSend("sendPayloadData")) {
         return 0;
     }
     const qint32 randomFlag = nextRandomFlag();
-    if (!readySendPayloadData(randomFlag, targetActionFlag, payloadData, appendData, succeedCallback, failCallback)) {
-        return 0;
-    }
-    return randomFlag;
+    return readySendPayloadData(randomFlag, targetActionFlag, payloadData, appendData, succeedCallback, failCallback) ? randomFlag : 0;
 }
 
 qint32 JQNetworkConnect::sendFileData(const QString &targetActionFlag,
@@ -228,54 +236,27 @@ qint32 JQNetworkConnect::sendFileData(const QString &targetActionFlag,
                                       const JQNetworkConnectPointerAndPackageSharedPointerFunction &succeedCallback,
                                       const JQNetworkConnectPointerFunction &failCallback)
 {
-    if (isAbandonTcpSocket_) {
-        return 0;
-    }
-    if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", "sendFileData", "runOnConnectThreadCallback_");
+    if (!canSend("sendFileData")) {
         return 0;
     }
     const qint32 randomFlag = nextRandomFlag();
-    if (!readySendFileData(randomFlag, targetActionFlag, fileInfo, appendData, succeedCallback, failCallback)) {
-        return 0;
-    }
-    return randomFlag;
+    return readySendFileData(randomFlag, targetActionFlag, fileInfo, appendData, succeedCallback, failCallback) ? randomFlag : 0;
 }
 
 qint32 JQNetworkConnect::replyPayloadData(qint32 randomFlag, const QByteArray &payloadData, const QVariantMap &appendData)
 {
-    if (isAbandonTcpSocket_) {
+    if (!canSend("replyPayloadData") || randomFlag <= 0) {
         return 0;
     }
-    if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", "replyPayloadData", "runOnConnectThreadCallback_");
-        return 0;
-    }
-    if (randomFlag <= 0) {
-        return 0;
-    }
-    if (!readySendPayloadData(randomFlag, QString(), payloadData, appendData, nullptr, nullptr)) {
-        return 0;
-    }
-    return randomFlag;
+    return readySendPayloadData(randomFlag, QString(), payloadData, appendData, nullptr, nullptr) ? randomFlag : 0;
 }
 
 qint32 JQNetworkConnect::replyFile(qint32 randomFlag, const QFileInfo &fileInfo, const QVariantMap &appendData)
 {
-    if (isAbandonTcpSocket_) {
+    if (!canSend("replyFile") || randomFlag <= 0) {
         return 0;
     }
-    if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", "replyFile", "runOnConnectThreadCallback_");
-        return 0;
-    }
-    if (randomFlag <= 0) {
-        return 0;
-    }
-    if (!readySendFileData(randomFlag, QString(), fileInfo, appendData, nullptr, nullptr)) {
-        return 0;
-    }
-    return randomFlag;
+    return readySendFileData(randomFlag, QString(), fileInfo, appendData, nullptr, nullptr) ? randomFlag : 0;
 }
 
 void JQNetworkConnect::close()
@@ -343,8 +324,7 @@ bool JQNetworkConnect::readySendFileData(qint32 randomFlag,
         return false;
     }
 
-    const qint64 fragmentSize = (connectSettings_->maxFragmentSize > 0) ? connectSettings_->maxFragmentSize : kDefaultFileFragmentSize;
-    const QByteArray fileData = file->read(fragmentSize);
+    const QByteArray fileData = file->read(fileFragmentSize());
     if (!file->atEnd()) {
         QMutexLocker locker(&mutex_);
         waitForSendFiles_[randomFlag] = file;
@@ -400,11 +380,8 @@ void JQNetworkConnect::readySendPackages(qint32 randomFlag,
         sendPayloadPackagePool_[randomFlag] = packages.mid(1);
     }
 
-    if (!connectSettings_->packageSendingCallback) {
-        qDebug("%s: %s is null", "readySendPackages", "connectSettings_->packageSendingCallback");
-        return;
-    }
-    connectSettings_->packageSendingCallback(this, randomFlag, 0, firstPackage->fragmentLength(), firstPackage->payloadDataTotalSize());
+    JQNetworkDetail::callIfSet(connectSettings_->packageSendingCallback, "readySendPackages", "connectSettings_->packageSendingCallback",
+                               this, randomFlag, 0, firstPackage->fragmentLength(), firstPackage->payloadDataTotalSize());
 }
 
 void JQNetworkConnect::sendPackageToRemote(const JQNetworkPackageSharedPointer &package)
@@ -466,11 +443,8 @@ void JQNetworkConnect::onConnected()
     tcpSocket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     onceConnectSucceed_ = true;
     connectSucceedTime_ = nowMs();
-    if (!connectSettings_->connectToHostSucceedCallback) {
-        qDebug("%s: %s is null", "onTcpSocketStateChanged", "connectSettings_->connectToHostSucceedCallback");
-        return;
-    }
-    connectSettings_->connectToHostSucceedCallback(this);
+    JQNetworkDetail::callIfSet(connectSettings_->connectToHostSucceedCallback, "onTcpSocketStateChanged", "connectSettings_->connectToHostSucceedCallback",
+                               this);
 }
 
 void JQNetworkConnect::onTcpSocketStateChanged()
@@ -496,28 +470,25 @@ void JQNetworkConnect::onTcpSocketStateChanged()
     switch (error) {
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::HostNotFoundError:
-        if (!connectSettings_->connectToHostErrorCallback) {
-            qDebug("%s: %s is null", "onTcpSocketStateChanged", "connectSettings_->connectToHostErrorCallback");
+        if (!JQNetworkDetail::callIfSet(connectSettings_->connectToHostErrorCallback, "onTcpSocketStateChanged",
+                                        "connectSettings_->connectToHostErrorCallback", this)) {
             return;
         }
-        connectSettings_->connectToHostErrorCallback(this);
         break;
     case QAbstractSocket::RemoteHostClosedError:
-        if (!connectSettings_->remoteHostClosedCallback) {
-            qDebug("%s: %s is null", "onTcpSocketStateChanged", "connectSettings_->remoteHostClosedCallback");
+        if (!JQNetworkDetail::callIfSet(connectSettings_->remoteHostClosedCallback, "onTcpSocketStateChanged",
+                                        "connectSettings_->remoteHostClosedCallback", this)) {
             return;
         }
-        connectSettings_->remoteHostClosedCallback(this);
         break;
     case QAbstractSocket::NetworkError:
         break;
     case QAbstractSocket::UnknownSocketError:
         if (!onceConnectSucceed_) {
-            if (!connectSettings_->connectToHostErrorCallback) {
-                qDebug("%s: %s is null", "onTcpSocketStateChanged", "connectSettings_->connectToHostErrorCallback");
+            if (!JQNetworkDetail::callIfSet(connectSettings_->connectToHostErrorCallback, "onTcpSocketStateChanged",
+                                            "connectSettings_->connectToHostErrorCallback", this)) {
                 return;
             }
-            connectSettings_->connectToHostErrorCallback(this);
         }
         break;
     default:
@@ -549,11 +520,7 @@ void JQNetworkConnect::onTcpSocketReadyRead()
 JQNetworkConnectSharedPointer JQNetworkConnect::createUnconnected(const JQNetworkConnectSettingsSharedPointer &connectSettings,
                                                                   const RunOnConnectThreadCallback &runOnConnectThreadCallback)
 {
-    JQNetworkConnectSharedPointer newConnect(new JQNetworkConnect, &QObject::deleteLater);
-    newConnect->connectSettings_ = connectSettings;
-    newConnect->runOnConnectThreadCallback_ = runOnConnectThreadCallback;
-    newConnect->randomFlagCounter_ = connectSettings->ownRandomFlagMin - 1;
-    return newConnect;
+    return makeConnect(connectSettings, runOnConnectThreadCallback);
 }
 
 void JQNetworkConnect::receiveData(const QByteArray &data)
@@ -650,11 +617,10 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
     switch (package->packageFlag()) {
     case JQNetworkPackage::DataTransportPackage:
     case JQNetworkPackage::FileDataTransportPackage: {
-        if (!connectSettings_->packageReceivingCallback) {
-            qDebug("%s: %s is null", "onTcpSocketReadyRead", "connectSettings_->packageReceivingCallback");
+        if (!JQNetworkDetail::callIfSet(connectSettings_->packageReceivingCallback, "onTcpSocketReadyRead", "connectSettings_->packageReceivingCallback",
+                                        this, randomFlag, 0, package->payloadDataCurrentSize(), package->payloadDataTotalSize())) {
             return false;
         }
-        connectSettings_->packageReceivingCallback(this, randomFlag, 0, package->payloadDataCurrentSize(), package->payloadDataTotalSize());
         if (connectSettings_->packageReceivingCallback2) {
             connectSettings_->packageReceivingCallback2(this, package, randomFlag, 0, package->payloadDataCurrentSize(), package->payloadDataTotalSize());
         }
@@ -680,13 +646,9 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
             sendPayloadPackagePool_.erase(it);
         }
         sendPackageToRemote(nextPackage);
-        if (!connectSettings_->packageSendingCallback) {
-            qDebug("%s: %s is null", "onTcpSocketReadyRead", "connectSettings_->packageSendingCallback");
-            return false;
-        }
-        connectSettings_->packageSendingCallback(this, randomFlag, nextPackage->fragmentIndex(),
-                                                 nextPackage->fragmentLength(), nextPackage->payloadDataTotalSize());
-        return true;
+        return JQNetworkDetail::callIfSet(connectSettings_->packageSendingCallback, "onTcpSocketReadyRead", "connectSettings_->packageSendingCallback",
+                                          this, randomFlag, nextPackage->fragmentIndex(),
+                                          nextPackage->fragmentLength(), nextPackage->payloadDataTotalSize());
     }
     case JQNetworkPackage::FileDataRequestPackage: {
         QSharedPointer<QFile> file;
@@ -698,8 +660,7 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
             qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: Not contains file, randomFlag:" << randomFlag;
             return true;
         }
-        const qint64 fragmentSize = (connectSettings_->maxFragmentSize > 0) ? connectSettings_->maxFragmentSize : kDefaultFileFragmentSize;
-        const QByteArray fileData = file->read(fragmentSize);
+        const QByteArray fileData = file->read(fileFragmentSize());
         const auto nextPackage = JQNetworkPackage::createPackageFromFileData(
             QString(), QFileInfo(), fileData, QVariantMap(), randomFlag, needCompressionFor(fileData.size()));
         sendPackageToRemote(nextPackage);
@@ -710,12 +671,8 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
             QMutexLocker locker(&mutex_);
             waitForSendFiles_.remove(randomFlag);
         }
-        if (!connectSettings_->packageSendingCallback) {
-            qDebug("%s: %s is null", "onTcpSocketReadyRead", "connectSettings_->packageSendingCallback");
-            return false;
-        }
-        connectSettings_->packageSendingCallback(this, randomFlag, position - fileData.size(), fileData.size(), fileSize);
-        return true;
+        return JQNetworkDetail::callIfSet(connectSettings_->packageSendingCallback, "onTcpSocketReadyRead", "connectSettings_->packageSendingCallback",
+                                          this, randomFlag, position - fileData.size(), fileData.size(), fileSize);
     }
     default:
         qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: unknow packageFlag (isCompletePackage):" << package->packageFlag();
@@ -734,11 +691,8 @@ void JQNetworkConnect::onDataTransportPackageReceived(const JQNetworkPackageShar
     if (!startedByUs) {
         switch (package->packageFlag()) {
         case JQNetworkPackage::DataTransportPackage:
-            if (!connectSettings_->packageReceivedCallback) {
-                qDebug("%s: %s is null", "onDataTransportPackageReceived", "connectSettings_->packageReceivedCallback");
-                return;
-            }
-            connectSettings_->packageReceivedCallback(this, package);
+            JQNetworkDetail::callIfSet(connectSettings_->packageReceivedCallback, "onDataTransportPackageReceived", "connectSettings_->packageReceivedCallback",
+                                       this, package);
             return;
         case JQNetworkPackage::FileDataTransportPackage:
             onFileDataTransportPackageReceived(package, true);
@@ -761,11 +715,8 @@ void JQNetworkConnect::onDataTransportPackageReceived(const JQNetworkPackageShar
     if (!succeedCallback) {
         return;
     }
-    if (!connectSettings_->waitReplyPackageSucceedCallback) {
-        qDebug("%s: %s is null", "onDataTransportPackageReceived", "connectSettings_->waitReplyPackageSucceedCallback");
-        return;
-    }
-    connectSettings_->waitReplyPackageSucceedCallback(this, package, succeedCallback);
+    JQNetworkDetail::callIfSet(connectSettings_->waitReplyPackageSucceedCallback, "onDataTransportPackageReceived", "connectSettings_->waitReplyPackageSucceedCallback",
+                               this, package, succeedCallback);
 }
 
 bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackageSharedPointer &package, bool callbackOnFinish)
@@ -867,11 +818,8 @@ bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackage
         receivedFile.file->close();
         receivedFilePackagePool_.remove(randomFlag);
         if (callbackOnFinish) {
-            if (!connectSettings_->packageReceivedCallback) {
-                qDebug("%s: %s is null", "operator ()", "this->connectSettings_->packageReceivedCallback");
-                return false;
-            }
-            connectSettings_->packageReceivedCallback(this, receivedFile.firstPackage);
+            return JQNetworkDetail::callIfSet(connectSettings_->packageReceivedCallback, "operator ()", "this->connectSettings_->packageReceivedCallback",
+                                              this, receivedFile.firstPackage);
         }
         return true;
     }
@@ -905,11 +853,8 @@ void JQNetworkConnect::onTcpSocketConnectToHostTimeOut()
         qDebug("%s: %s is null", "onTcpSocketConnectToHostTimeOut", "tcpSocket_");
         return;
     }
-    if (!connectSettings_->connectToHostTimeoutCallback) {
-        qDebug("%s: %s is null", "onTcpSocketConnectToHostTimeOut", "connectSettings_->connectToHostTimeoutCallback");
-    } else {
-        connectSettings_->connectToHostTimeoutCallback(this);
-    }
+    JQNetworkDetail::callIfSet(connectSettings_->connectToHostTimeoutCallback, "onTcpSocketConnectToHostTimeOut",
+                               "connectSettings_->connectToHostTimeoutCallback", this);
     onReadyToDelete();
 }
 
@@ -984,9 +929,5 @@ void JQNetworkConnect::onReadyToDelete()
 
     tcpSocket_->close();
 
-    if (!connectSettings_->readyToDeleteCallback) {
-        qDebug("%s: %s is null", "onReadyToDelete", "connectSettings_->readyToDeleteCallback");
-        return;
-    }
-    connectSettings_->readyToDeleteCallback(this);
+    JQNetworkDetail::callIfSet(connectSettings_->readyToDeleteCallback, "onReadyToDelete", "connectSettings_->readyToDeleteCallback", this);
 }

@@ -140,12 +140,29 @@ public slots:
 private:
     JQNetworkConnect();
 
+    // A connection on connectSettings, not yet connected to anything.
+    static JQNetworkConnectSharedPointer makeConnect(const JQNetworkConnectSettingsSharedPointer &connectSettings,
+                                                     const RunOnConnectThreadCallback &runOnConnectThreadCallback);
+    // What both createConnect() variants do before the socket is connected or
+    // adopted: check the arguments, make the connection, give the settings a
+    // default file path provider when needed, hand the connection to
+    // onConnectCreatedCallback and start the connect-to-host timer. Null when
+    // an argument is missing.
+    static JQNetworkConnectSharedPointer prepareConnect(const OnConnectCreatedCallback &onConnectCreatedCallback,
+                                                        const RunOnConnectThreadCallback &runOnConnectThreadCallback,
+                                                        const JQNetworkConnectSettingsSharedPointer &connectSettings);
+
     void startTimerForConnectToHostTimeOut();
     void onConnected();
     void onReadyToDelete();
 
     qint32 nextRandomFlag();
     bool needCompressionFor(qint64 bytes) const;
+    // Bytes read from a file for one package.
+    qint64 fileFragmentSize() const;
+    // Whether a send or reply may start; writes functionName's line when the
+    // connection has no way to reach its own thread.
+    bool canSend(const char *functionName) const;
 
     bool readySendPayloadData(qint32 randomFlag,
                               const QString &targetActionFlag,

@@ -1,5 +1,7 @@
 #include "jqnetworkconnectpool.h"
 
+#include "jqnetworkdetail_p.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QThread>
@@ -199,11 +201,8 @@ void JQNetworkConnectPool::onConnectToHostError(const JQNetworkConnectPointer &c
     if (destroying_) {
         return;
     }
-    if (!connectPoolSettings_->connectToHostErrorCallback) {
-        qDebug("%s: %s is null", "onConnectToHostError", "connectPoolSettings_->connectToHostErrorCallback");
-        return;
-    }
-    connectPoolSettings_->connectToHostErrorCallback(connect, this);
+    JQNetworkDetail::callIfSet(connectPoolSettings_->connectToHostErrorCallback, "onConnectToHostError", "connectPoolSettings_->connectToHostErrorCallback",
+                               connect, this);
 }
 
 void JQNetworkConnectPool::onConnectToHostTimeout(const JQNetworkConnectPointer &connect)
@@ -211,11 +210,8 @@ void JQNetworkConnectPool::onConnectToHostTimeout(const JQNetworkConnectPointer 
     if (destroying_) {
         return;
     }
-    if (!connectPoolSettings_->connectToHostTimeoutCallback) {
-        qDebug("%s: %s is null", "onConnectToHostTimeout", "connectPoolSettings_->connectToHostTimeoutCallback");
-        return;
-    }
-    connectPoolSettings_->connectToHostTimeoutCallback(connect, this);
+    JQNetworkDetail::callIfSet(connectPoolSettings_->connectToHostTimeoutCallback, "onConnectToHostTimeout", "connectPoolSettings_->connectToHostTimeoutCallback",
+                               connect, this);
 }
 
 void JQNetworkConnectPool::onConnectToHostSucceed(const JQNetworkConnectPointer &connect)
@@ -251,11 +247,8 @@ void JQNetworkConnectPool::onConnectToHostSucceed(const JQNetworkConnectPointer 
         bimapForConnect_[connect.data()] = key;
     }
 
-    if (!connectPoolSettings_->connectToHostSucceedCallback) {
-        qDebug("%s: %s is null", "onConnectToHostSucceed", "connectPoolSettings_->connectToHostSucceedCallback");
-        return;
-    }
-    connectPoolSettings_->connectToHostSucceedCallback(connect, this);
+    JQNetworkDetail::callIfSet(connectPoolSettings_->connectToHostSucceedCallback, "onConnectToHostSucceed", "connectPoolSettings_->connectToHostSucceedCallback",
+                               connect, this);
 }
 
 void JQNetworkConnectPool::onRemoteHostClosed(const JQNetworkConnectPointer &connect)
@@ -263,11 +256,8 @@ void JQNetworkConnectPool::onRemoteHostClosed(const JQNetworkConnectPointer &con
     if (destroying_) {
         return;
     }
-    if (!connectPoolSettings_->remoteHostClosedCallback) {
-        qDebug("%s: %s is null", "onRemoteHostClosed", "connectPoolSettings_->remoteHostClosedCallback");
-        return;
-    }
-    connectPoolSettings_->remoteHostClosedCallback(connect, this);
+    JQNetworkDetail::callIfSet(connectPoolSettings_->remoteHostClosedCallback, "onRemoteHostClosed", "connectPoolSettings_->remoteHostClosedCallback",
+                               connect, this);
 }
 
 void JQNetworkConnectPool::onReadyToDelete(const JQNetworkConnectPointer &connect)
@@ -275,11 +265,8 @@ void JQNetworkConnectPool::onReadyToDelete(const JQNetworkConnectPointer &connec
     if (destroying_) {
         return;
     }
-    if (connectPoolSettings_->readyToDeleteCallback) {
-        connectPoolSettings_->readyToDeleteCallback(connect, this);
-    } else {
-        qDebug("%s: %s is null", "onReadyToDelete", "connectPoolSettings_->readyToDeleteCallback");
-    }
+    JQNetworkDetail::callIfSet(connectPoolSettings_->readyToDeleteCallback, "onReadyToDelete",
+                               "connectPoolSettings_->readyToDeleteCallback", connect, this);
 
     JQNetworkConnectSharedPointer released;
     {
@@ -309,11 +296,8 @@ void JQNetworkConnectPool::onPackageSending(const JQNetworkConnectPointer &conne
     if (destroying_) {
         return;
     }
-    if (!connectPoolSettings_->packageSendingCallback) {
-        qDebug("%s: %s is null", "onPackageSending", "connectPoolSettings_->packageSendingCallback");
-        return;
-    }
-    connectPoolSettings_->packageSendingCallback(connect, this, randomFlag, payloadCurrentIndex, payloadCurrentSize, payloadTotalSize);
+    JQNetworkDetail::callIfSet(connectPoolSettings_->packageSendingCallback, "onPackageSending", "connectPoolSettings_->packageSendingCallback",
+                               connect, this, randomFlag, payloadCurrentIndex, payloadCurrentSize, payloadTotalSize);
 }
 
 void JQNetworkConnectPool::onPackageReceiving(const JQNetworkConnectPointer &connect, qint32 randomFlag,
@@ -322,11 +306,8 @@ void JQNetworkConnectPool::onPackageReceiving(const JQNetworkConnectPointer &con
     if (destroying_) {
         return;
     }
-    if (!connectPoolSettings_->packageReceivingCallback) {
-        qDebug("%s: %s is null", "onPackageReceiving", "connectPoolSettings_->packageReceivingCallback");
-        return;
-    }
-    connectPoolSettings_->packageReceivingCallback(connect, this, randomFlag, payloadCurrentIndex, payloadCurrentSize, payloadTotalSize);
+    JQNetworkDetail::callIfSet(connectPoolSettings_->packageReceivingCallback, "onPackageReceiving", "connectPoolSettings_->packageReceivingCallback",
+                               connect, this, randomFlag, payloadCurrentIndex, payloadCurrentSize, payloadTotalSize);
 }
 
 void JQNetworkConnectPool::onPackageReceiving2(const JQNetworkConnectPointer &connect, const JQNetworkPackageSharedPointer &package,
@@ -335,11 +316,8 @@ void JQNetworkConnectPool::onPackageReceiving2(const JQNetworkConnectPointer &co
     if (destroying_) {
         return;
     }
-    if (!connectPoolSettings_->packageReceivingCallback2) {
-        qDebug("%s: %s is null", "onPackageReceiving2", "connectPoolSettings_->packageReceivingCallback2");
-        return;
-    }
-    connectPoolSettings_->packageReceivingCallback2(connect, this, package, randomFlag, payloadCurrentIndex, payloadCurrentSize, payloadTotalSize);
+    JQNetworkDetail::callIfSet(connectPoolSettings_->packageReceivingCallback2, "onPackageReceiving2", "connectPoolSettings_->packageReceivingCallback2",
+                               connect, this, package, randomFlag, payloadCurrentIndex, payloadCurrentSize, payloadTotalSize);
 }
 
 void JQNetworkConnectPool::onPackageReceived(const JQNetworkConnectPointer &connect, const JQNetworkPackageSharedPointer &package)
@@ -347,11 +325,8 @@ void JQNetworkConnectPool::onPackageReceived(const JQNetworkConnectPointer &conn
     if (destroying_) {
         return;
     }
-    if (!connectPoolSettings_->packageReceivedCallback) {
-        qDebug("%s: %s is null", "onPackageReceived", "connectPoolSettings_->packageReceivedCallback");
-        return;
-    }
-    connectPoolSettings_->packageReceivedCallback(connect, this, package);
+    JQNetworkDetail::callIfSet(connectPoolSettings_->packageReceivedCallback, "onPackageReceived", "connectPoolSettings_->packageReceivedCallback",
+                               connect, this, package);
 }
 
 void JQNetworkConnectPool::onWaitReplySucceedPackage(const JQNetworkConnectPointer &connect, const JQNetworkPackageSharedPointer &package,
@@ -360,11 +335,8 @@ void JQNetworkConnectPool::onWaitReplySucceedPackage(const JQNetworkConnectPoint
     if (destroying_) {
         return;
     }
-    if (!connectPoolSettings_->waitReplyPackageSucceedCallback) {
-        qDebug("%s: %s is null", "onWaitReplySucceedPackage", "connectPoolSettings_->waitReplyPackageSucceedCallback");
-        return;
-    }
-    connectPoolSettings_->waitReplyPackageSucceedCallback(connect, this, package, callback);
+    JQNetworkDetail::callIfSet(connectPoolSettings_->waitReplyPackageSucceedCallback, "onWaitReplySucceedPackage", "connectPoolSettings_->waitReplyPackageSucceedCallback",
+                               connect, this, package, callback);
 }
 
 void JQNetworkConnectPool::onWaitReplyPackageFail(const JQNetworkConnectPointer &connect, const JQNetworkConnectPointerFunction &callback)
@@ -372,9 +344,6 @@ void JQNetworkConnectPool::onWaitReplyPackageFail(const JQNetworkConnectPointer 
     if (destroying_) {
         return;
     }
-    if (!connectPoolSettings_->waitReplyPackageFailCallback) {
-        qDebug("%s: %s is null", "onWaitReplyPackageFail", "connectPoolSettings_->waitReplyPackageFailCallback");
-        return;
-    }
-    connectPoolSettings_->waitReplyPackageFailCallback(connect, this, callback);
+    JQNetworkDetail::callIfSet(connectPoolSettings_->waitReplyPackageFailCallback, "onWaitReplyPackageFail", "connectPoolSettings_->waitReplyPackageFailCallback",
+                               connect, this, callback);
 }

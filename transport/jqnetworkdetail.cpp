@@ -8,6 +8,26 @@ namespace {
 QMutex g_threadPoolMutex;
 }
 
+JQNetworkConnectSettingsSharedPointer newConnectSettings(bool fileTransferEnabled)
+{
+    JQNetworkConnectSettingsSharedPointer connectSettings(new JQNetworkConnectSettings);
+    if (fileTransferEnabled) {
+        connectSettings->fileTransferEnabled = true;
+        connectSettings->setFilePathProviderToDefaultDir();
+    }
+    return connectSettings;
+}
+
+void takeOwnSettingsCopies(JQNetworkConnectPoolSettingsSharedPointer &connectPoolSettings,
+                           JQNetworkConnectSettingsSharedPointer &connectSettings,
+                           qint32 ownRandomFlagMin, qint32 ownRandomFlagMax)
+{
+    connectPoolSettings = JQNetworkConnectPoolSettingsSharedPointer(new JQNetworkConnectPoolSettings(*connectPoolSettings));
+    connectSettings = JQNetworkConnectSettingsSharedPointer(new JQNetworkConnectSettings(*connectSettings));
+    connectSettings->ownRandomFlagMin = ownRandomFlagMin;
+    connectSettings->ownRandomFlagMax = ownRandomFlagMax;
+}
+
 JQNetworkThreadPoolSharedPointer takeThreadPool(QWeakPointer<JQNetworkThreadPool> &holder, int threadCount)
 {
     QMutexLocker locker(&g_threadPoolMutex);

@@ -1,8 +1,11 @@
 #ifndef JQNETWORKDETAIL_P_H
 #define JQNETWORKDETAIL_P_H
 
-// Pieces the client and the server share; not part of the interface.
+// Pieces the transport's classes share; not part of the interface.
 
+#include <utility>
+
+#include <QDebug>
 #include <QMap>
 #include <QMutex>
 #include <QPointer>
@@ -16,6 +19,19 @@
 #include "jqnetworkthreadpool.h"
 
 namespace JQNetworkDetail {
+
+// Calls callback with args when it is set; otherwise writes the line
+// "<functionName>: <callbackName> is null". Returns whether it was called.
+template <typename Callback, typename... Args>
+bool callIfSet(const Callback &callback, const char *functionName, const char *callbackName, Args &&...args)
+{
+    if (!callback) {
+        qDebug("%s: %s is null", functionName, callbackName);
+        return false;
+    }
+    callback(std::forward<Args>(args)...);
+    return true;
+}
 
 // One connect pool per connect-pool thread, shared with the closures posted
 // to those threads so that they never reach a client or server that is gone.
@@ -42,6 +58,17 @@ struct Waiter
     QSemaphore semaphore;
     int count = 0;
 };
+
+// Connection settings with their defaults; with file transfer on and the
+// default file path provider when fileTransferEnabled.
+JQNetworkConnectSettingsSharedPointer newConnectSettings(bool fileTransferEnabled);
+
+// Replaces both records by copies for the pools of a client or server that
+// begins, so settings changed after begin() do not race with the connections
+// that read them, and gives the connections their own randomFlag range.
+void takeOwnSettingsCopies(JQNetworkConnectPoolSettingsSharedPointer &connectPoolSettings,
+                           JQNetworkConnectSettingsSharedPointer &connectSettings,
+                           qint32 ownRandomFlagMin, qint32 ownRandomFlagMax);
 
 // Takes the process-wide pool held in holder, or makes one with threadCount
 // threads and publishes it there. Held weakly: the last user ends it.

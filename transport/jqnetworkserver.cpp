@@ -58,13 +58,9 @@ JQNetworkServerSharedPointer JQNetworkServer::createServer(quint16 listenPort, c
 {
     JQNetworkServerSettingsSharedPointer serverSettings(new JQNetworkServerSettings);
     JQNetworkConnectPoolSettingsSharedPointer connectPoolSettings(new JQNetworkConnectPoolSettings);
-    JQNetworkConnectSettingsSharedPointer connectSettings(new JQNetworkConnectSettings);
+    const auto connectSettings = JQNetworkDetail::newConnectSettings(fileTransferEnabled);
     serverSettings->listenAddress = listenAddress;
     serverSettings->listenPort = listenPort;
-    if (fileTransferEnabled) {
-        connectSettings->fileTransferEnabled = true;
-        connectSettings->setFilePathProviderToDefaultDir();
-    }
     return JQNetworkServerSharedPointer(new JQNetworkServer(serverSettings, connectPoolSettings, connectSettings));
 }
 
@@ -110,10 +106,7 @@ bool JQNetworkServer::begin()
     processorThreadPool_ = JQNetworkDetail::takeThreadPool(g_serverProcessorThreadPool, serverSettings_->globalProcessorThreadCount);
     connectThreadPool_ = JQNetworkDetail::takeThreadPool(g_serverConnectThreadPool, serverSettings_->globalConnectThreadCount);
 
-    connectPoolSettings_ = JQNetworkConnectPoolSettingsSharedPointer(new JQNetworkConnectPoolSettings(*connectPoolSettings_));
-    connectSettings_ = JQNetworkConnectSettingsSharedPointer(new JQNetworkConnectSettings(*connectSettings_));
-    connectSettings_->ownRandomFlagMin = kServerRandomFlagMin;
-    connectSettings_->ownRandomFlagMax = kServerRandomFlagMax;
+    JQNetworkDetail::takeOwnSettingsCopies(connectPoolSettings_, connectSettings_, kServerRandomFlagMin, kServerRandomFlagMax);
 
     JQNetworkDetail::bindConnectPoolCallbacks(connectPoolSettings_, serverSettings_, processorThreadPool_, "JQNetworkServer", nullptr);
 

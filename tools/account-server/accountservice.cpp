@@ -145,6 +145,19 @@ int checkCode(const QString &code)
     return AccountResult::Success;
 }
 
+// The trimmed "email" and "captcha" fields of a password-reset step. 0 when
+// both are acceptable, else the result code of the first fault.
+int readEmailAndCode(const Fields &f, QString *email, QString *captcha)
+{
+    if (f.error())
+        return f.error();
+    *email = f["email"].trimmed();
+    *captcha = f["captcha"].trimmed();
+    if (const int bad = checkEmail(*email))
+        return bad;
+    return checkCode(*captcha);
+}
+
 // Tokens are kept in the database only as their BLAKE2b hash: a copy of the
 // database does not log anybody in.
 QByteArray tokenHash(const QByteArray &token)
@@ -444,13 +457,9 @@ AccountService::Reply AccountService::findPassword(const QJsonObject &in)
 AccountService::Reply AccountService::validatePassword(const QJsonObject &in)
 {
     const Fields f(in, {"email", "captcha"});
-    if (f.error())
-        return result(f.error());
-    const QString email = f["email"].trimmed();
-    const QString captcha = f["captcha"].trimmed();
-    if (const int bad = checkEmail(email))
-        return result(bad);
-    if (const int bad = checkCode(captcha))
+    QString email;
+    QString captcha;
+    if (const int bad = readEmailAndCode(f, &email, &captcha))
         return result(bad);
     const auto user = m_store.userByEmail(email);
     if (!user)
@@ -473,13 +482,9 @@ AccountService::Reply AccountService::validatePassword(const QJsonObject &in)
 AccountService::Reply AccountService::newPassword(const QJsonObject &in)
 {
     const Fields f(in, {"email", "captcha", "password"});
-    if (f.error())
-        return result(f.error());
-    const QString email = f["email"].trimmed();
-    const QString captcha = f["captcha"].trimmed();
-    if (const int bad = checkEmail(email))
-        return result(bad);
-    if (const int bad = checkCode(captcha))
+    QString email;
+    QString captcha;
+    if (const int bad = readEmailAndCode(f, &email, &captcha))
         return result(bad);
     if (const int bad = checkNewPassword(f["password"]))
         return result(bad);

@@ -4,6 +4,9 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+#include <utility>
+
 namespace {
 
 // Schema of the account database. Emails compare without case so that
@@ -79,6 +82,14 @@ public:
             sqlite3_bind_int64(m_stmt, index, value);
         return *this;
     }
+    // Binds values to ?1, ?2, ... in their order.
+    template <typename... Values>
+    Statement &bindAll(const Values &...values)
+    {
+        int index = 0;
+        (bind(++index, values), ...);
+        return *this;
+    }
 
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE; }
@@ -94,6 +105,29 @@ public:
 private:
     sqlite3_stmt *m_stmt = nullptr;
 };
+
+// Runs a statement that returns no rows, with values bound to ?1, ?2, ...;
+// true when it completed.
+template <typename... Values>
+bool runStatement(sqlite3 *db, const char *sql, const Values &...values)
+{
+    Statement s(db, sql);
+    s.bindAll(values...);
+    return s.run();
+}
+
+// The first row of a query, with values bound to ?1, ?2, ..., as read(row)
+// makes it; nothing when the query has no row.
+template <typename Read, typename... Values>
+auto firstRow(sqlite3 *db, const char *sql, Read read, const Values &...values)
+    -> std::optional<decltype(read(std::declval<const Statement &>()))>
+{
+    Statement s(db, sql);
+    s.bindAll(values...);
+    if (s.step() != SQLITE_ROW)
+        return std::nullopt;
+    return read(s);
+}
 
 } // namespace
 
@@ -157,23 +191,15 @@ static AccountUser readUser(const Statement &s)
 std::optional<AccountUser> AccountStore::userByEmail(const QString &email)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "SELECT id, email, nickname, password_hash, failed_logins, failed_since, locked_until "
-                      "FROM users WHERE email = ?1");
-    s.bind(1, email);
-    if (s.step() != SQLITE_ROW)
-        return std::nullopt;
-    return readUser(s);
+    return firstRow(m_db, "SELECT id, email, nickname, password_hash, failed_logins, failed_since, locked_until "
+                          "FROM users WHERE email = ?1", readUser, email);
 }
 
 std::optional<AccountUser> AccountStore::userById(qint64 id)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "SELECT id, email, nickname, password_hash, failed_logins, failed_since, locked_until "
-                      "FROM users WHERE id = ?1");
-    s.bind(1, id);
-    if (s.step() != SQLITE_ROW)
-        return std::nullopt;
-    return readUser(s);
+    return firstRow(m_db, "SELECT id, email, nickname, password_hash, failed_logins, failed_since, locked_until "
+                          "FROM users WHERE id = ?1", readUser, id);
 }
 
 AccountStore::AddResult AccountStore::addUser(const QString &email, const QString &nickname,
@@ -181,8 +207,7 @@ AccountStore::AddResult AccountStore::addUser(const QString &email, const QStrin
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Statement s(m_db, "INSERT INTO users(email, nickname, password_hash, created) VALUES(?1, ?2, ?3, ?4)");
-    s.bind(1, email).bind(2, nickname).bind(3, passwordHash).bind(4, now);
-    const int rc = s.step();
+    const int rc = s.bindAll(email, nickname, passwordHash, now).step();
     if (rc == SQLITE_DONE)
         return AddResult::Added;
     if (rc == SQLITE_CONSTRAINT)
@@ -194,95 +219,74 @@ AccountStore::AddResult AccountStore::addUser(const QString &email, const QStrin
 bool AccountStore::setPasswordHash(qint64 userId, const QString &passwordHash)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "UPDATE users SET password_hash = ?2, failed_logins = 0, failed_since = 0, locked_until = 0 "
-                      "WHERE id = ?1");
-    s.bind(1, userId).bind(2, passwordHash);
-    return s.run() && sqlite3_changes(m_db) == 1;
+    return runStatement(m_db, "UPDATE users SET password_hash = ?2, failed_logins = 0, failed_since = 0, locked_until = 0 "
+                              "WHERE id = ?1", userId, passwordHash)
+        && sqlite3_changes(m_db) == 1;
 }
 
 bool AccountStore::setLoginFailures(qint64 userId, int failures, qint64 since, qint64 lockedUntil)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "UPDATE users SET failed_logins = ?2, failed_since = ?3, locked_until = ?4 WHERE id = ?1");
-    s.bind(1, userId).bind(2, qint64(failures)).bind(3, since).bind(4, lockedUntil);
-    return s.run();
+    return runStatement(m_db, "UPDATE users SET failed_logins = ?2, failed_since = ?3, locked_until = ?4 WHERE id = ?1",
+                        userId, qint64(failures), since, lockedUntil);
 }
 
 bool AccountStore::addToken(const QByteArray &tokenHash, qint64 userId, qint64 now, qint64 expires)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     // Expired tokens of the user are dropped whenever a new one is issued.
-    Statement purge(m_db, "DELETE FROM tokens WHERE user_id = ?1 AND expires <= ?2");
-    purge.bind(1, userId).bind(2, now);
-    purge.run();
-    Statement s(m_db, "INSERT INTO tokens(token_hash, user_id, created, expires) VALUES(?1, ?2, ?3, ?4)");
-    s.bind(1, tokenHash).bind(2, userId).bind(3, now).bind(4, expires);
-    return s.run();
+    runStatement(m_db, "DELETE FROM tokens WHERE user_id = ?1 AND expires <= ?2", userId, now);
+    return runStatement(m_db, "INSERT INTO tokens(token_hash, user_id, created, expires) VALUES(?1, ?2, ?3, ?4)",
+                        tokenHash, userId, now, expires);
 }
 
 std::optional<std::pair<qint64, qint64>> AccountStore::tokenOwner(const QByteArray &tokenHash)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "SELECT user_id, expires FROM tokens WHERE token_hash = ?1");
-    s.bind(1, tokenHash);
-    if (s.step() != SQLITE_ROW)
-        return std::nullopt;
-    return std::make_pair(s.integer(0), s.integer(1));
+    return firstRow(m_db, "SELECT user_id, expires FROM tokens WHERE token_hash = ?1",
+                    [](const Statement &s) { return std::make_pair(s.integer(0), s.integer(1)); }, tokenHash);
 }
 
 bool AccountStore::removeTokens(qint64 userId, const QByteArray &keepHash)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "DELETE FROM tokens WHERE user_id = ?1 AND token_hash <> ?2");
-    s.bind(1, userId).bind(2, keepHash);
-    return s.run();
+    return runStatement(m_db, "DELETE FROM tokens WHERE user_id = ?1 AND token_hash <> ?2", userId, keepHash);
 }
 
 bool AccountStore::saveConfig(qint64 userId, const QString &configType, const QString &content,
                               const QString &filePath, qint64 now)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "INSERT INTO configs(user_id, config_type, content, file_path, updated) VALUES(?1, ?2, ?3, ?4, ?5) "
-                      "ON CONFLICT(user_id, config_type) DO UPDATE SET content = excluded.content, "
-                      "file_path = excluded.file_path, updated = excluded.updated");
-    s.bind(1, userId).bind(2, configType).bind(3, content).bind(4, filePath).bind(5, now);
-    return s.run();
+    return runStatement(m_db, "INSERT INTO configs(user_id, config_type, content, file_path, updated) VALUES(?1, ?2, ?3, ?4, ?5) "
+                              "ON CONFLICT(user_id, config_type) DO UPDATE SET content = excluded.content, "
+                              "file_path = excluded.file_path, updated = excluded.updated",
+                        userId, configType, content, filePath, now);
 }
 
 std::optional<QString> AccountStore::config(qint64 userId, const QString &configType)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "SELECT content FROM configs WHERE user_id = ?1 AND config_type = ?2");
-    s.bind(1, userId).bind(2, configType);
-    if (s.step() != SQLITE_ROW)
-        return std::nullopt;
-    return s.text(0);
+    return firstRow(m_db, "SELECT content FROM configs WHERE user_id = ?1 AND config_type = ?2",
+                    [](const Statement &s) { return s.text(0); }, userId, configType);
 }
 
 int AccountStore::codesSentSince(const QString &email, qint64 since)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "SELECT COUNT(*) FROM codes WHERE email = ?1 AND created > ?2");
-    s.bind(1, email).bind(2, since);
-    return s.step() == SQLITE_ROW ? int(s.integer(0)) : 0;
+    return firstRow(m_db, "SELECT COUNT(*) FROM codes WHERE email = ?1 AND created > ?2",
+                    [](const Statement &s) { return int(s.integer(0)); }, email, since)
+        .value_or(0);
 }
 
 bool AccountStore::addCode(const QString &email, const QString &code, qint64 now, qint64 expires)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "INSERT INTO codes(email, code, created, expires) VALUES(?1, ?2, ?3, ?4)");
-    s.bind(1, email).bind(2, code).bind(3, now).bind(4, expires);
-    return s.run();
+    return runStatement(m_db, "INSERT INTO codes(email, code, created, expires) VALUES(?1, ?2, ?3, ?4)",
+                        email, code, now, expires);
 }
 
-std::optional<AccountCode> AccountStore::latestCode(const QString &email)
+static AccountCode readCode(const Statement &s)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "SELECT id, code, created, expires, attempts, verified, used FROM codes "
-                      "WHERE email = ?1 ORDER BY id DESC LIMIT 1");
-    s.bind(1, email);
-    if (s.step() != SQLITE_ROW)
-        return std::nullopt;
     AccountCode c;
     c.id = s.integer(0);
     c.code = s.text(1);
@@ -294,18 +298,23 @@ std::optional<AccountCode> AccountStore::latestCode(const QString &email)
     return c;
 }
 
+std::optional<AccountCode> AccountStore::latestCode(const QString &email)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return firstRow(m_db, "SELECT id, code, created, expires, attempts, verified, used FROM codes "
+                          "WHERE email = ?1 ORDER BY id DESC LIMIT 1", readCode, email);
+}
+
 bool AccountStore::setCodeState(qint64 codeId, int attempts, bool verified)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "UPDATE codes SET attempts = ?2, verified = ?3 WHERE id = ?1");
-    s.bind(1, codeId).bind(2, qint64(attempts)).bind(3, qint64(verified ? 1 : 0));
-    return s.run();
+    return runStatement(m_db, "UPDATE codes SET attempts = ?2, verified = ?3 WHERE id = ?1",
+                        codeId, qint64(attempts), qint64(verified ? 1 : 0));
 }
 
 bool AccountStore::consumeCode(qint64 codeId)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(m_db, "UPDATE codes SET used = 1 WHERE id = ?1 AND verified = 1 AND used = 0");
-    s.bind(1, codeId);
-    return s.run() && sqlite3_changes(m_db) == 1;
+    return runStatement(m_db, "UPDATE codes SET used = 1 WHERE id = ?1 AND verified = 1 AND used = 0", codeId)
+        && sqlite3_changes(m_db) == 1;
 }
