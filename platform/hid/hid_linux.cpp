@@ -2,6 +2,8 @@
 // parser for the per-collection records, /dev/hidrawN for report exchange and a
 // udev monitor for hot-plug.
 #include "hid.h"
+
+#include "deviceid.h"
 #include "hiddescriptorparser.h"
 
 #include <QDir>
@@ -29,8 +31,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kBusUsb = 0x03;
-constexpr int kBusBluetooth = 0x05;
 
 QByteArray readSmallFile(const QString &path, qint64 limit = 64 * 1024)
 {
@@ -123,22 +123,7 @@ NodeInfo describeNode(const QString &sysfsRoot, const QString &devRoot, const QS
 // The hardware-ID tokens Windows would show for this interface.
 QString hardwareTokens(const NodeInfo &n)
 {
-    if (n.bus == kBusBluetooth) {
-        if (n.uhid)
-            return QStringLiteral("{00001812-0000-1000-8000-00805f9b34fb}_Dev_VID&02%1_PID&%2")
-                .arg(n.vendor, 4, 16, QLatin1Char('0'))
-                .arg(n.product, 4, 16, QLatin1Char('0'));
-        return QStringLiteral("{00001124-0000-1000-8000-00805f9b34fb}_Dev_VID&0002%1_PID&%2")
-            .arg(n.vendor, 4, 16, QLatin1Char('0'))
-            .arg(n.product, 4, 16, QLatin1Char('0'));
-    }
-    QString t = QStringLiteral("VID_%1&PID_%2")
-                    .arg(n.vendor, 4, 16, QLatin1Char('0'))
-                    .arg(n.product, 4, 16, QLatin1Char('0'))
-                    .toUpper();
-    if (n.bus == kBusUsb && n.interfaceNumber >= 0 && n.interfaceCount != 1)
-        t += QStringLiteral("&MI_%1").arg(n.interfaceNumber, 2, 16, QLatin1Char('0')).toUpper();
-    return t;
+    return hardwareIdTokens(quint16(n.bus), n.vendor, n.product, n.uhid, n.interfaceNumber, n.interfaceCount);
 }
 
 QString collectionPath(const NodeInfo &n, int index, int count)

@@ -2,6 +2,8 @@
 // masks of their input devices.
 #include "inputdevices.h"
 
+#include "deviceid.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,8 +12,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kBusUsb = 0x03;
-constexpr int kBusBluetooth = 0x05;
 constexpr int kEvKey = 1;
 constexpr int kEvRel = 2;
 constexpr int kRelX = 0;
@@ -84,30 +84,20 @@ public:
 private:
     static QString tokens(const RawInputDevice &d, const QString &input)
     {
-        if (d.bus == kBusBluetooth) {
-            // BlueZ serves HID over GATT through uhid; classic HID through the kernel.
-            if (input.contains(QStringLiteral("/virtual/misc/uhid/")))
-                return QStringLiteral("{00001812-0000-1000-8000-00805f9b34fb}_Dev_VID&02%1_PID&%2")
-                    .arg(d.vendorId, 4, 16, QLatin1Char('0'))
-                    .arg(d.productId, 4, 16, QLatin1Char('0'));
-            return QStringLiteral("{00001124-0000-1000-8000-00805f9b34fb}_Dev_VID&0002%1_PID&%2")
-                .arg(d.vendorId, 4, 16, QLatin1Char('0'))
-                .arg(d.productId, 4, 16, QLatin1Char('0'));
-        }
-        QString t = QStringLiteral("VID_%1&PID_%2")
-                        .arg(d.vendorId, 4, 16, QLatin1Char('0'))
-                        .arg(d.productId, 4, 16, QLatin1Char('0'))
-                        .toUpper();
+        // BlueZ serves HID over GATT through uhid; classic HID through the kernel.
+        const bool lowEnergy = input.contains(QStringLiteral("/virtual/misc/uhid/"));
+        int number = -1;
+        int count = 0;
         if (d.bus == kBusUsb) {
             // .../<usb interface>/<hid device>/input/inputM
             bool ok = false;
             const QString itf = QFileInfo(QFileInfo(QFileInfo(input).path()).path()).path();
-            const int number = readLine(itf + QStringLiteral("/bInterfaceNumber")).toInt(&ok, 16);
-            const int count = readLine(QFileInfo(itf).path() + QStringLiteral("/bNumInterfaces")).toInt();
-            if (ok && count != 1)
-                t += QStringLiteral("&MI_%1").arg(number, 2, 16, QLatin1Char('0')).toUpper();
+            const int n = readLine(itf + QStringLiteral("/bInterfaceNumber")).toInt(&ok, 16);
+            if (ok)
+                number = n;
+            count = readLine(QFileInfo(itf).path() + QStringLiteral("/bNumInterfaces")).toInt();
         }
-        return t;
+        return hardwareIdTokens(d.bus, d.vendorId, d.productId, lowEnergy, number, count);
     }
 
     QString m_sysfs;
