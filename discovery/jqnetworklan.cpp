@@ -1,4 +1,4 @@
-#include "jqnetworklan.h"
+#include "discovery/jqnetworklan.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
-#include "jqnetworkthreadpool.h"
+#include "transport/threadpool/jqnetworkthreadpool.h"
 
 Q_LOGGING_CATEGORY(lcLan, "zb310a.discovery")
 

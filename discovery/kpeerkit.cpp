@@ -1,8 +1,8 @@
-#include "kpeerkit.h"
+#include "discovery/kpeerkit.h"
 
 #include <QDebug>
 
-#include "jqnetworklan.h"
+#include "discovery/jqnetworklan.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <QObject>
 #include <QString>
 
-#include "klannode.h"
-#include "kpeerkit_export.h"
+#include "discovery/klannode.h"
+#include "discovery/kpeerkit_export.h"
 
 class JQNetworkLan;
 

@@ -1,6 +1,6 @@
-#include "devicesimulator.h"
+#include "sim/devicesimulator.h"
 
-#include "hiddescriptorparser.h"
+#include "platform/hid/hiddescriptorparser.h"
 
 #include <QLoggingCategory>
 #include <QQueue>

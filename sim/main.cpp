@@ -10,9 +10,9 @@
 //   zb310a-sim [--name NAME] COMMAND [ARGS...]
 //       Sends one command to the running simulator and prints the reply.
 //   zb310a-sim help
-#include "devicesimulator.h"
-#include "mouselink.h"
-#include "simscript.h"
+#include "sim/devicesimulator.h"
+#include "sim/mouselink.h"
+#include "sim/simscript.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,6 +1,6 @@
-#include "mouselink.h"
+#include "sim/mouselink.h"
 
-#include "devicesimulator.h"
+#include "sim/devicesimulator.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -1,6 +1,6 @@
-#include "simhidbackend.h"
+#include "sim/simhidbackend.h"
 
-#include "devicesimulator.h"
+#include "sim/devicesimulator.h"
 
 namespace sim {
 

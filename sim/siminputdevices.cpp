@@ -1,6 +1,6 @@
-#include "siminputdevices.h"
+#include "sim/siminputdevices.h"
 
-#include "devicesimulator.h"
+#include "sim/devicesimulator.h"
 
 namespace sim {
 

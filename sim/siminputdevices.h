@@ -1,6 +1,6 @@
 #pragma once
 
-#include "inputdevices.h"
+#include "platform/inputdevices/inputdevices.h"
 
 namespace sim {
 

@@ -1,6 +1,6 @@
-#include "simscript.h"
+#include "sim/simscript.h"
 
-#include "devicesimulator.h"
+#include "sim/devicesimulator.h"
 
 #include <QElapsedTimer>
 #include <QLocalServer>

@@ -1,10 +1,10 @@
-#include "jqnetworkclient.h"
+#include "transport/jqnetworkclient.h"
 
-#include "jqnetworkconnect.h"
-#include "jqnetworkconnectpool.h"
-#include "jqnetworkdetail_p.h"
-#include "jqnetworkpackage.h"
-#include "jqnetworkthreadpool.h"
+#include "transport/jqnetworkconnect.h"
+#include "transport/jqnetworkconnectpool.h"
+#include "transport/jqnetworkdetail_p.h"
+#include "transport/jqnetworkpackage.h"
+#include "transport/threadpool/jqnetworkthreadpool.h"
 
 namespace {
 // Shared by every client of the process while any of them is alive.

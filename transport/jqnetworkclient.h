@@ -9,7 +9,7 @@
 #include <QSemaphore>
 #include <QVector>
 
-#include "jqnetworkfoundation.h"
+#include "transport/jqnetworkfoundation.h"
 
 class QThread;
 

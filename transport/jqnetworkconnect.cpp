@@ -1,4 +1,4 @@
-#include "jqnetworkconnect.h"
+#include "transport/jqnetworkconnect.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,8 +11,8 @@
 
 #include <limits>
 
-#include "jqnetworkdetail_p.h"
-#include "jqnetworkpackage.h"
+#include "transport/jqnetworkdetail_p.h"
+#include "transport/jqnetworkpackage.h"
 
 Q_LOGGING_CATEGORY(lcTransport, "zb310a.transport")
 

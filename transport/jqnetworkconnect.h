@@ -12,7 +12,7 @@
 #include <QObject>
 #include <QSharedPointer>
 
-#include "jqnetworkfoundation.h"
+#include "transport/jqnetworkfoundation.h"
 
 class QTcpSocket;
 class QTimer;

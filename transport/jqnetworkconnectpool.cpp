@@ -1,6 +1,6 @@
-#include "jqnetworkconnectpool.h"
+#include "transport/jqnetworkconnectpool.h"
 
-#include "jqnetworkdetail_p.h"
+#include "transport/jqnetworkdetail_p.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>

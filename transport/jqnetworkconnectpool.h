@@ -8,8 +8,8 @@
 #include <QMutex>
 #include <QObject>
 
-#include "jqnetworkconnect.h"
-#include "jqnetworkfoundation.h"
+#include "transport/jqnetworkconnect.h"
+#include "transport/jqnetworkfoundation.h"
 
 // Callbacks through which a connect pool reports the events of its
 // connections to its client or server.

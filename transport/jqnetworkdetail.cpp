@@ -1,4 +1,4 @@
-#include "jqnetworkdetail_p.h"
+#include "transport/jqnetworkdetail_p.h"
 
 #include <QSet>
 

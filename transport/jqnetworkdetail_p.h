@@ -14,9 +14,9 @@
 #include <QVector>
 #include <QWeakPointer>
 
-#include "jqnetworkconnectpool.h"
-#include "jqnetworkfoundation.h"
-#include "jqnetworkthreadpool.h"
+#include "transport/jqnetworkconnectpool.h"
+#include "transport/jqnetworkfoundation.h"
+#include "transport/threadpool/jqnetworkthreadpool.h"
 
 namespace JQNetworkDetail {
 

@@ -1,4 +1,4 @@
-#include "jqnetworkfoundation.h"
+#include "transport/jqnetworkfoundation.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "jqnetworkpackage.h"
+#include "transport/jqnetworkpackage.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -6,7 +6,7 @@
 #include <QList>
 #include <QVariantMap>
 
-#include "jqnetworkfoundation.h"
+#include "transport/jqnetworkfoundation.h"
 
 // One unit on the wire of the network transport.
 //

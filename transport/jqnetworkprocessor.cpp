@@ -1,12 +1,12 @@
-#include "jqnetworkprocessor.h"
+#include "transport/jqnetworkprocessor.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaMethod>
 #include <QThread>
 
-#include "jqnetworkconnect.h"
-#include "jqnetworkpackage.h"
+#include "transport/jqnetworkconnect.h"
+#include "transport/jqnetworkpackage.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <QObject>
 #include <QSet>
 
-#include "jqnetworkfoundation.h"
+#include "transport/jqnetworkfoundation.h"
 
 class QThread;
 

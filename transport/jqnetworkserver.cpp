@@ -1,13 +1,13 @@
-#include "jqnetworkserver.h"
+#include "transport/jqnetworkserver.h"
 
 #include <QTcpSocket>
 
-#include "jqnetworkconnect.h"
-#include "jqnetworkconnectpool.h"
-#include "jqnetworkdetail_p.h"
-#include "jqnetworkpackage.h"
-#include "jqnetworkprocessor.h"
-#include "jqnetworkthreadpool.h"
+#include "transport/jqnetworkconnect.h"
+#include "transport/jqnetworkconnectpool.h"
+#include "transport/jqnetworkdetail_p.h"
+#include "transport/jqnetworkpackage.h"
+#include "transport/jqnetworkprocessor.h"
+#include "transport/threadpool/jqnetworkthreadpool.h"
 
 namespace {
 // Shared by every server of the process while any of them is alive (apart

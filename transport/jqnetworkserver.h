@@ -10,7 +10,7 @@
 #include <QSet>
 #include <QTcpServer>
 
-#include "jqnetworkfoundation.h"
+#include "transport/jqnetworkfoundation.h"
 
 struct JQNetworkServerSettings
 {

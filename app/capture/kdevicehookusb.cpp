@@ -1,13 +1,13 @@
-#include "kdevicehookusb.h"
+#include "app/capture/kdevicehookusb.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QThread>
 
-#include "kdevicehookusbwork.h"
-#include "kfunccommon.h"
-#include "kmsgmanager.h"
-#include "vlusbioctl.h"
+#include "app/capture/kdevicehookusbwork.h"
+#include "app/settings/kfunccommon.h"
+#include "app/common/kmsgmanager.h"
+#include "driver/core/vlusbioctl.h"
 
 Q_LOGGING_CATEGORY(lcCapture, "zb310a.capture")
 

@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "driverlink.h"
-#include "khookbase.h"
+#include "platform/driverlink/driverlink.h"
+#include "app/capture/khookbase.h"
 
 class QThread;
 class KDeviceHookUsbWork;

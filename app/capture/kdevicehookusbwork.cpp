@@ -1,10 +1,10 @@
-#include "kdevicehookusbwork.h"
+#include "app/capture/kdevicehookusbwork.h"
 
 #include <QDebug>
 #include <QLoggingCategory>
 #include <QThread>
 
-#include "vlusbioctl.h"
+#include "driver/core/vlusbioctl.h"
 
 Q_DECLARE_LOGGING_CATEGORY(lcCapture)
 

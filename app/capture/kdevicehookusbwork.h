@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "driverlink.h"
+#include "platform/driverlink/driverlink.h"
 
 // Runs on the receiver capture thread: waits on the semaphore that the filter
 // releases once per captured value, reads each value from the filter and

@@ -1,4 +1,4 @@
-#include "khookbase.h"
+#include "app/capture/khookbase.h"
 
 KHookBase::KHookBase(QObject *parent)
     : QObject(parent)

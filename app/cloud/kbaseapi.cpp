@@ -1,6 +1,6 @@
-#include "kbaseapi.h"
+#include "app/cloud/kbaseapi.h"
 
-#include "cloudlog.h"
+#include "app/cloud/cloudlog.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,9 +1,9 @@
-#include "knetbase.h"
+#include "app/cloud/knetbase.h"
 
-#include "cloudlog.h"
-#include "cloudsettings.h"
-#include "kconfigcommon.h"
-#include "knetcommon.h"
+#include "app/cloud/cloudlog.h"
+#include "app/cloud/cloudsettings.h"
+#include "app/settings/kconfigcommon.h"
+#include "app/cloud/knetcommon.h"
 
 #include <QCoreApplication>
 #include <QHash>

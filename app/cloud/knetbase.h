@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kbaseapi.h"
+#include "app/cloud/kbaseapi.h"
 
 #include <QJsonObject>
 

@@ -1,8 +1,8 @@
-#include "knetcommon.h"
+#include "app/cloud/knetcommon.h"
 
-#include "cloudlog.h"
-#include "cloudsettings.h"
-#include "kconfigcommon.h"
+#include "app/cloud/cloudlog.h"
+#include "app/cloud/cloudsettings.h"
+#include "app/settings/kconfigcommon.h"
 
 #include <QDebug>
 #include <QUrl>

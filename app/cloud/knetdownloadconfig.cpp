@@ -1,7 +1,7 @@
-#include "knetdownloadconfig.h"
+#include "app/cloud/knetdownloadconfig.h"
 
-#include "cloudlog.h"
-#include "kconfigcommon.h"
+#include "app/cloud/cloudlog.h"
+#include "app/settings/kconfigcommon.h"
 
 #include <QJsonDocument>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "knetbase.h"
+#include "app/cloud/knetbase.h"
 
 // Downloads the configuration of type "VelkoDeskSuite" (see KNetUploadConfig
 // for its content) and, when asked to sync, stores its bindings in the settings

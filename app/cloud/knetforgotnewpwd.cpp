@@ -1,4 +1,4 @@
-#include "knetforgotnewpwd.h"
+#include "app/cloud/knetforgotnewpwd.h"
 
 KNetForgotNewPwd::KNetForgotNewPwd(QObject *parent)
     : KNetBase(parent)

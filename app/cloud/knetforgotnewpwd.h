@@ -1,6 +1,6 @@
 #pragma once
 
-#include "knetbase.h"
+#include "app/cloud/knetbase.h"
 
 // Forgotten password, step 3: sets a new password with the confirmed code.
 // The result arrives as sigRequestFinished(code, text).

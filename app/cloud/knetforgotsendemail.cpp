@@ -1,4 +1,4 @@
-#include "knetforgotsendemail.h"
+#include "app/cloud/knetforgotsendemail.h"
 
 KNetForgotSendEmail::KNetForgotSendEmail(QObject *parent)
     : KNetBase(parent)

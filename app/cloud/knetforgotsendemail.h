@@ -1,6 +1,6 @@
 #pragma once
 
-#include "knetbase.h"
+#include "app/cloud/knetbase.h"
 
 // Forgotten password, step 1: has a verification code mailed.
 // The result arrives as sigRequestFinished(code, text).

@@ -1,4 +1,4 @@
-#include "knetforgotverifycode.h"
+#include "app/cloud/knetforgotverifycode.h"
 
 KNetForgotVerifyCode::KNetForgotVerifyCode(QObject *parent)
     : KNetBase(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "knetbase.h"
+#include "app/cloud/knetbase.h"
 
 // Forgotten password, step 2: confirms the mailed code.
 // The result arrives as sigRequestFinished(code, text).

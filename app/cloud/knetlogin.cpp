@@ -1,6 +1,6 @@
-#include "knetlogin.h"
+#include "app/cloud/knetlogin.h"
 
-#include "kconfigcommon.h"
+#include "app/settings/kconfigcommon.h"
 
 #include <QNetworkReply>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "knetbase.h"
+#include "app/cloud/knetbase.h"
 
 // Logs in. The service returns the session token in the reply's
 // "Authorization" header and the nickname in "data"; both go to the settings

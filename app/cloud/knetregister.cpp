@@ -1,4 +1,4 @@
-#include "knetregister.h"
+#include "app/cloud/knetregister.h"
 
 KNetRegister::KNetRegister(QObject *parent)
     : KNetBase(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "knetbase.h"
+#include "app/cloud/knetbase.h"
 
 // Registers a new account.
 // The result arrives as sigRequestFinished(code, text).

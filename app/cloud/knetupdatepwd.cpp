@@ -1,4 +1,4 @@
-#include "knetupdatepwd.h"
+#include "app/cloud/knetupdatepwd.h"
 
 KNetUpdatePwd::KNetUpdatePwd(QObject *parent)
     : KNetBase(parent)

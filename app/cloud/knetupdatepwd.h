@@ -1,6 +1,6 @@
 #pragma once
 
-#include "knetbase.h"
+#include "app/cloud/knetbase.h"
 
 // Changes the signed-in account's password.
 // The result arrives as sigRequestFinished(code, text).

@@ -1,6 +1,6 @@
-#include "knetuploadconfig.h"
+#include "app/cloud/knetuploadconfig.h"
 
-#include "kconfigcommon.h"
+#include "app/settings/kconfigcommon.h"
 
 #include <QDebug>
 #include <QJsonDocument>

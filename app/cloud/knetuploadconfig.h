@@ -1,6 +1,6 @@
 #pragma once
 
-#include "knetbase.h"
+#include "app/cloud/knetbase.h"
 
 // Uploads the button bindings of the settings store as configuration type
 // "VelkoDeskSuite". The configuration content is a compact JSON object of the

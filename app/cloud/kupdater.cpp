@@ -1,6 +1,6 @@
-#include "kupdater.h"
+#include "app/cloud/kupdater.h"
 
-#include "cloudlog.h"
+#include "app/cloud/cloudlog.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

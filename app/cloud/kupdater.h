@@ -1,6 +1,6 @@
 #pragma once
 
-#include "knetbase.h"
+#include "app/cloud/knetbase.h"
 
 // Asks the account service for the newest published version of this program
 // (the application name as "versionType"). Reply "data":

@@ -1,4 +1,4 @@
-#include "kappcommon.h"
+#include "app/common/kappcommon.h"
 
 KAppCommon *KAppCommon::instance()
 {

@@ -1,4 +1,4 @@
-#include "kmsgmanager.h"
+#include "app/common/kmsgmanager.h"
 
 KMsgManager *KMsgManager::instance()
 {

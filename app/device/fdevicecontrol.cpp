@@ -1,6 +1,6 @@
-#include "fdevicecontrol.h"
+#include "app/device/fdevicecontrol.h"
 
-#include "kdeviceclock.h"
+#include "app/device/kdeviceclock.h"
 
 #include <QDebug>
 #include <QThread>

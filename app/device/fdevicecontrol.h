@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kusbdevice.h"
+#include "app/device/kusbdevice.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "finterruputread.h"
+#include "app/device/finterruputread.h"
 
-#include "kdeviceclock.h"
+#include "app/device/kdeviceclock.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "kdeviceclock.h"
+#include "app/device/kdeviceclock.h"
 
 #include <QThread>
 

@@ -1,9 +1,9 @@
-#include "kdevicewatcher.h"
+#include "app/device/kdevicewatcher.h"
 
-#include "appconstants.h"
-#include "inputdevices.h"
-#include "khid.h"
-#include "khidwatcher.h"
+#include "app/common/appconstants.h"
+#include "platform/inputdevices/inputdevices.h"
+#include "app/device/khid.h"
+#include "app/device/khidwatcher.h"
 
 #include <QDebug>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "khid.h"
+#include "app/device/khid.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "hid.h"
+#include "platform/hid/hid.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "khidwatcher.h"
+#include "app/device/khidwatcher.h"
 
-#include "hid.h"
+#include "platform/hid/hid.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "kusbdevice.h"
+#include "app/device/kusbdevice.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "khid.h"
+#include "app/device/khid.h"
 
 #include <QObject>
 

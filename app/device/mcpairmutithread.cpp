@@ -1,6 +1,6 @@
-#include "mcpairmutithread.h"
+#include "app/device/mcpairmutithread.h"
 
-#include "mcpairmutithreadwork.h"
+#include "app/device/mcpairmutithreadwork.h"
 
 #include <QThread>
 

@@ -1,8 +1,8 @@
-#include "mcpairmutithreadwork.h"
+#include "app/device/mcpairmutithreadwork.h"
 
-#include "khid.h"
-#include "kusbdevice.h"
-#include "mousecommunitiynewdevice.h"
+#include "app/device/khid.h"
+#include "app/device/kusbdevice.h"
+#include "app/device/mousecommunitiynewdevice.h"
 
 #include <QCoreApplication>
 #include <QDebug>

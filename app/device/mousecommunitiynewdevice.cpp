@@ -1,6 +1,6 @@
-#include "mousecommunitiynewdevice.h"
+#include "app/device/mousecommunitiynewdevice.h"
 
-#include "kdeviceclock.h"
+#include "app/device/kdeviceclock.h"
 
 #include <QDebug>
 

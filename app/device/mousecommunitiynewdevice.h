@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mousecommunity.h"
+#include "app/device/mousecommunity.h"
 
 // Pairing channel of the receiver: one pairing attempt per entryPair().
 class MouseCommunitiyNewDevice : public MouseCommunity

@@ -1,7 +1,7 @@
-#include "kconfigcommon.h"
+#include "app/settings/kconfigcommon.h"
 
-#include "appconstants.h"
-#include "secrets.h"
+#include "app/common/appconstants.h"
+#include "platform/secrets/secrets.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "kfunccommon.h"
+#include "app/settings/kfunccommon.h"
 
 #include <QCoreApplication>
 #include <QSysInfo>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "kfunccommon.h"
-#include "kupdater.h"
-#include "mcpairmutithread.h"
+#include "app/settings/kfunccommon.h"
+#include "app/cloud/kupdater.h"
+#include "app/device/mcpairmutithread.h"
 
 #include <QObject>
 

@@ -1,9 +1,9 @@
-#include "demodevices.h"
+#include "app/shell/demodevices.h"
 
-#include "devicesimulator.h"
-#include "simhidbackend.h"
-#include "siminputdevices.h"
-#include "simscript.h"
+#include "sim/devicesimulator.h"
+#include "sim/simhidbackend.h"
+#include "sim/siminputdevices.h"
+#include "sim/simscript.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "logfilehandler.h"
+#include "app/shell/logfilehandler.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "appconstants.h"
-#include "appmanager.h"
-#include "demodevices.h"
-#include "kappcommon.h"
-#include "logfilehandler.h"
-#include "qtsingleapplication.h"
-#include "startupoptions.h"
+#include "app/common/appconstants.h"
+#include "app/shell/appmanager.h"
+#include "app/shell/demodevices.h"
+#include "app/common/kappcommon.h"
+#include "app/shell/logfilehandler.h"
+#include "app/shell/qtsingleapplication.h"
+#include "app/shell/startupoptions.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "qtsingleapplication.h"
+#include "app/shell/qtsingleapplication.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>

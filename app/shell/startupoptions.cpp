@@ -1,4 +1,4 @@
-#include "startupoptions.h"
+#include "app/shell/startupoptions.h"
 
 StartupOptions StartupOptions::parse(const QStringList &arguments)
 {

@@ -10,7 +10,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include "jqnetworklan.h"
+#include "discovery/jqnetworklan.h"
 
 Q_DECLARE_METATYPE(JQNetworkLanInterface)
 Q_DECLARE_METATYPE(QHostAddress)

@@ -5,7 +5,7 @@
 #include <QNetworkInterface>
 #include <QtTest>
 
-#include "kpeerkit.h"
+#include "discovery/kpeerkit.h"
 
 namespace {
 

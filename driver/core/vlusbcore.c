@@ -1,4 +1,4 @@
-#include "vlusbcore.h"
+#include "driver/core/vlusbcore.h"
 
 /* Consumer usages the filter can capture and their media-mask bits. The
  * receiver reports its own keys as 0x2003, 0x2103 and 0x301..0x310. */

@@ -10,7 +10,7 @@
 #ifndef VLUSBCORE_H
 #define VLUSBCORE_H
 
-#include "vlusbioctl.h"
+#include "driver/core/vlusbioctl.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,4 +1,4 @@
-#include "captureservice.h"
+#include "driver/linux/captureservice.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "vlusbwire.h"
+#include "driver/linux/vlusbwire.h"
 
 namespace {
 

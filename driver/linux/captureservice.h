@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "reportsource.h"
-#include "systemsink.h"
-#include "vlusbcore.h"
+#include "driver/linux/reportsource.h"
+#include "driver/linux/systemsink.h"
+#include "driver/core/vlusbcore.h"
 
 // The receiver filter as a user-space service: reads the receiver's reports,
 // runs them through the filter core, hands what is left to the system sink,

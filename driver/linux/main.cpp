@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "captureservice.h"
-#include "vlusbwire.h"
+#include "driver/linux/captureservice.h"
+#include "driver/linux/vlusbwire.h"
 
 namespace {
 

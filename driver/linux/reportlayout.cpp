@@ -1,4 +1,4 @@
-#include "reportlayout.h"
+#include "driver/linux/reportlayout.h"
 
 namespace {
 

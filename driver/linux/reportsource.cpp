@@ -1,4 +1,4 @@
-#include "reportsource.h"
+#include "driver/linux/reportsource.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reportlayout.h"
+#include "driver/linux/reportlayout.h"
 
 // One stream of the receiver's input reports: a /dev/hidrawN node, or any
 // descriptor that delivers one report per read (the simulator, a test).

@@ -1,4 +1,4 @@
-#include "reporttranslator.h"
+#include "driver/linux/reporttranslator.h"
 
 #include <linux/input-event-codes.h>
 

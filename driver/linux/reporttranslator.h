@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "reportlayout.h"
+#include "driver/linux/reportlayout.h"
 
 // Turns the receiver's reports, as they leave the filter, into the input
 // events the system would have made of them, for re-emission through uinput

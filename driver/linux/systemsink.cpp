@@ -1,4 +1,4 @@
-#include "systemsink.h"
+#include "driver/linux/systemsink.h"
 
 #include <fcntl.h>
 #include <linux/input.h>

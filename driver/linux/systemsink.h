@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "reporttranslator.h"
+#include "driver/linux/reporttranslator.h"
 
 // Where a report goes after the filter: what the rest of the system sees.
 class SystemSink

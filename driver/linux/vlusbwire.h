@@ -30,7 +30,7 @@
 #include <sys/types.h>
 #include <sys/uio.h>
 
-#include "vlusbioctl.h"
+#include "driver/core/vlusbioctl.h"
 
 #define VL_WIRE_HEADER_SIZE 12u
 #define VL_WIRE_REPLY_HEADER_SIZE 8u

@@ -9,7 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "systemsink.h"
+#include "driver/linux/systemsink.h"
 
 // What the rest of the system would see of the receiver, kept for the test.
 // The capture service delivers on its own thread.

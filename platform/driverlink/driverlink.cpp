@@ -1,4 +1,4 @@
-#include "driverlink.h"
+#include "platform/driverlink/driverlink.h"
 
 #include <QMutex>
 

@@ -60,7 +60,7 @@ std::unique_ptr<DriverLink> createLinuxDriverLink(const QString &socketDir = QSt
 #include <QMutex>
 #include <QWaitCondition>
 
-#include "vlusbcore.h"
+#include "driver/core/vlusbcore.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "driverlink.h"
+#include "platform/driverlink/driverlink.h"
 
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -14,7 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "vlusbwire.h"
+#include "driver/linux/vlusbwire.h"
 
 Q_LOGGING_CATEGORY(lcDriverLink, "zb310a.platform.driverlink")
 

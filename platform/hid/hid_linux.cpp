@@ -1,10 +1,10 @@
 // Linux HID backend: /sys/class/hidraw for enumeration, the report descriptor
 // parser for the per-collection records, /dev/hidrawN for report exchange and a
 // udev monitor for hot-plug.
-#include "hid.h"
+#include "platform/hid/hid.h"
 
-#include "deviceid.h"
-#include "hiddescriptorparser.h"
+#include "platform/deviceid/deviceid.h"
+#include "platform/hid/hiddescriptorparser.h"
 
 #include <QDir>
 #include <QFile>

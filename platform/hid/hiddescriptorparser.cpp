@@ -1,4 +1,4 @@
-#include "hiddescriptorparser.h"
+#include "platform/hid/hiddescriptorparser.h"
 
 #include <QMap>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "inputdevices.h"
+#include "platform/inputdevices/inputdevices.h"
 
 #include <QMutex>
 

@@ -1,8 +1,8 @@
 // Linux input-device list: /sys/class/input/eventN and the capability bit
 // masks of their input devices.
-#include "inputdevices.h"
+#include "platform/inputdevices/inputdevices.h"
 
-#include "deviceid.h"
+#include "platform/deviceid/deviceid.h"
 
 #include <QDir>
 #include <QFile>

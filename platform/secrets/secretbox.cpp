@@ -1,4 +1,4 @@
-#include "secretbox.h"
+#include "platform/secrets/secretbox.h"
 
 #include <sodium.h>
 

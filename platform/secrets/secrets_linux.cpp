@@ -1,8 +1,8 @@
 // glib headers use "signals" as a name: include them before any Qt header.
 #include <libsecret/secret.h>
 
-#include "secrets.h"
-#include "secretbox.h"
+#include "platform/secrets/secrets.h"
+#include "platform/secrets/secretbox.h"
 
 #include <QDir>
 #include <QFile>

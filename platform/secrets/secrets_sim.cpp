@@ -1,5 +1,5 @@
-#include "secrets.h"
-#include "secretbox.h"
+#include "platform/secrets/secrets.h"
+#include "platform/secrets/secretbox.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
-#include "devicesimulator.h"
-#include "simhidbackend.h"
-#include "mouselink.h"
-#include "simscript.h"
+#include "sim/devicesimulator.h"
+#include "sim/simhidbackend.h"
+#include "sim/mouselink.h"
+#include "sim/simscript.h"
 
 #include <QSignalSpy>
 #include <QTest>

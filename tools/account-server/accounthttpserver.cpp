@@ -1,7 +1,7 @@
-#include "accounthttpserver.h"
+#include "tools/account-server/accounthttpserver.h"
 
-#include "accountserverlog.h"
-#include "accountservice.h"
+#include "tools/account-server/accountserverlog.h"
+#include "tools/account-server/accountservice.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "accountservice.h"
+#include "tools/account-server/accountservice.h"
 
-#include "accountserverlog.h"
+#include "tools/account-server/accountserverlog.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "accountstore.h"
-#include "mailoutbox.h"
+#include "tools/account-server/accountstore.h"
+#include "tools/account-server/mailoutbox.h"
 
 #include <QByteArray>
 #include <QHash>

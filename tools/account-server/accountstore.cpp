@@ -1,6 +1,6 @@
-#include "accountstore.h"
+#include "tools/account-server/accountstore.h"
 
-#include "accountserverlog.h"
+#include "tools/account-server/accountserverlog.h"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
-#include "mailoutbox.h"
+#include "tools/account-server/mailoutbox.h"
 
-#include "accountserverlog.h"
+#include "tools/account-server/accountserverlog.h"
 
 #include <QDateTime>
 #include <QFile>

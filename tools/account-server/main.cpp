@@ -5,9 +5,9 @@
 //
 // See --help for the options.
 
-#include "accounthttpserver.h"
-#include "accountserverlog.h"
-#include "accountservice.h"
+#include "tools/account-server/accounthttpserver.h"
+#include "tools/account-server/accountserverlog.h"
+#include "tools/account-server/accountservice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

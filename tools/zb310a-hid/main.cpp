@@ -13,12 +13,12 @@
 // Without --sim the Linux HID service is used (/dev/hidraw*, which needs read
 // and write access to the receiver's nodes). --sim runs against an embedded
 // simulator with one receiver (RF address 11223344) and the mouse on slot 0.
-#include "devicesimulator.h"
-#include "fdevicecontrol.h"
-#include "kdeviceclock.h"
-#include "khid.h"
-#include "mcpairmutithread.h"
-#include "simhidbackend.h"
+#include "sim/devicesimulator.h"
+#include "app/device/fdevicecontrol.h"
+#include "app/device/kdeviceclock.h"
+#include "app/device/khid.h"
+#include "app/device/mcpairmutithread.h"
+#include "sim/simhidbackend.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

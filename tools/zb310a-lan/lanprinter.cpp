@@ -1,11 +1,11 @@
-#include "lanprinter.h"
+#include "tools/zb310a-lan/lanprinter.h"
 
 #include <cstdio>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "kpeerkit.h"
+#include "discovery/kpeerkit.h"
 
 LanPrinter::LanPrinter(QObject *parent)
     : QObject(parent)

@@ -4,7 +4,7 @@
 #include <QJsonObject>
 #include <QObject>
 
-#include "klannode.h"
+#include "discovery/klannode.h"
 
 class KPeerKit;
 

@@ -22,8 +22,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "kpeerkit.h"
-#include "lanprinter.h"
+#include "discovery/kpeerkit.h"
+#include "tools/zb310a-lan/lanprinter.h"
 
 namespace {
 

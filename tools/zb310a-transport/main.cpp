@@ -25,10 +25,10 @@
 #include <atomic>
 #include <cstdio>
 
-#include "jqnetworkclient.h"
-#include "jqnetworkconnect.h"
-#include "jqnetworkpackage.h"
-#include "jqnetworkserver.h"
+#include "transport/jqnetworkclient.h"
+#include "transport/jqnetworkconnect.h"
+#include "transport/jqnetworkpackage.h"
+#include "transport/jqnetworkserver.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "jqnetworkconnect.h"
-#include "jqnetworkpackage.h"
+#include "transport/jqnetworkconnect.h"
+#include "transport/jqnetworkpackage.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
-#include "jqnetworkconnect.h"
-#include "jqnetworkpackage.h"
+#include "transport/jqnetworkconnect.h"
+#include "transport/jqnetworkpackage.h"
 
 Q_DECLARE_METATYPE(JQNetworkPackageSharedPointer)
 

@@ -8,11 +8,11 @@
 
 #include <atomic>
 
-#include "jqnetworkclient.h"
-#include "jqnetworkconnect.h"
-#include "jqnetworkpackage.h"
-#include "jqnetworkprocessor.h"
-#include "jqnetworkserver.h"
+#include "transport/jqnetworkclient.h"
+#include "transport/jqnetworkconnect.h"
+#include "transport/jqnetworkpackage.h"
+#include "transport/jqnetworkprocessor.h"
+#include "transport/jqnetworkserver.h"
 
 namespace {
 

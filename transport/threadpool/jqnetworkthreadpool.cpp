@@ -1,4 +1,4 @@
-#include "jqnetworkthreadpool.h"
+#include "transport/threadpool/jqnetworkthreadpool.h"
 
 #include <QDateTime>
 #include <QEventLoop>

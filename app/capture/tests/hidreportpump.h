@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "hid.h"
-#include "reportsource.h"
+#include "platform/hid/hid.h"
+#include "driver/linux/reportsource.h"
 
 // Carries the input reports of the HID collections of one interface (here:
 // of the device simulator) to the capture service as one report source, one

@@ -1,11 +1,11 @@
 #include <QtTest>
 
-#include "capturelog.h"
-#include "kdevicehookusb.h"
-#include "kdevicehookusbwork.h"
-#include "kmsgmanager.h"
-#include "testbytes.h"
-#include "vlusbioctl.h"
+#include "app/capture/tests/capturelog.h"
+#include "app/capture/kdevicehookusb.h"
+#include "app/capture/kdevicehookusbwork.h"
+#include "app/common/kmsgmanager.h"
+#include "driver/testsupport/testbytes.h"
+#include "driver/core/vlusbioctl.h"
 
 using platform::SimDriverLink;
 

@@ -6,13 +6,13 @@
 
 #include <thread>
 
-#include "capturelog.h"
-#include "captureservice.h"
-#include "devicesimulator.h"
-#include "hidreportpump.h"
-#include "kdevicehookusb.h"
-#include "recordingsink.h"
-#include "simhidbackend.h"
+#include "app/capture/tests/capturelog.h"
+#include "driver/linux/captureservice.h"
+#include "sim/devicesimulator.h"
+#include "app/capture/tests/hidreportpump.h"
+#include "app/capture/kdevicehookusb.h"
+#include "driver/testsupport/recordingsink.h"
+#include "sim/simhidbackend.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 // and download, password change, the three forgotten-password steps, the update
 // check, log-out, and the service's refusals arriving as their texts.
 
-#include "accountserverprocess.h"
-#include "cloudtestsupport.h"
+#include "app/cloud/tests/accountserverprocess.h"
+#include "app/cloud/tests/cloudtestsupport.h"
 
-#include "knetdownloadconfig.h"
-#include "knetforgotnewpwd.h"
-#include "knetforgotsendemail.h"
-#include "knetforgotverifycode.h"
-#include "knetlogin.h"
-#include "knetregister.h"
-#include "knetupdatepwd.h"
-#include "knetuploadconfig.h"
-#include "kupdater.h"
+#include "app/cloud/knetdownloadconfig.h"
+#include "app/cloud/knetforgotnewpwd.h"
+#include "app/cloud/knetforgotsendemail.h"
+#include "app/cloud/knetforgotverifycode.h"
+#include "app/cloud/knetlogin.h"
+#include "app/cloud/knetregister.h"
+#include "app/cloud/knetupdatepwd.h"
+#include "app/cloud/knetuploadconfig.h"
+#include "app/cloud/kupdater.h"
 
 #include <QSignalSpy>
 #include <QSslConfiguration>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cloudsettings.h"
-#include "kconfigcommon.h"
-#include "knetcommon.h"
-#include "secrets.h"
+#include "app/cloud/cloudsettings.h"
+#include "app/settings/kconfigcommon.h"
+#include "app/cloud/knetcommon.h"
+#include "platform/secrets/secrets.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>

@@ -1,4 +1,4 @@
-#include "fakeaccountservice.h"
+#include "app/cloud/tests/fakeaccountservice.h"
 
 #include <QTcpSocket>
 

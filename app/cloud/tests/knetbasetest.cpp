@@ -2,18 +2,18 @@
 // what goes on the wire for each request class, and how replies that cannot be
 // read end. Runs against a scripted HTTP peer on loopback.
 
-#include "cloudtestsupport.h"
-#include "fakeaccountservice.h"
+#include "app/cloud/tests/cloudtestsupport.h"
+#include "app/cloud/tests/fakeaccountservice.h"
 
-#include "knetdownloadconfig.h"
-#include "knetforgotnewpwd.h"
-#include "knetforgotsendemail.h"
-#include "knetforgotverifycode.h"
-#include "knetlogin.h"
-#include "knetregister.h"
-#include "knetupdatepwd.h"
-#include "knetuploadconfig.h"
-#include "kupdater.h"
+#include "app/cloud/knetdownloadconfig.h"
+#include "app/cloud/knetforgotnewpwd.h"
+#include "app/cloud/knetforgotsendemail.h"
+#include "app/cloud/knetforgotverifycode.h"
+#include "app/cloud/knetlogin.h"
+#include "app/cloud/knetregister.h"
+#include "app/cloud/knetupdatepwd.h"
+#include "app/cloud/knetuploadconfig.h"
+#include "app/cloud/kupdater.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 // Configuration upload and download: the 21-key content, what a download
 // stores and signals, and downloads that must store nothing.
 
-#include "cloudtestsupport.h"
-#include "fakeaccountservice.h"
-#include "knetdownloadconfig.h"
-#include "knetuploadconfig.h"
+#include "app/cloud/tests/cloudtestsupport.h"
+#include "app/cloud/tests/fakeaccountservice.h"
+#include "app/cloud/knetdownloadconfig.h"
+#include "app/cloud/knetuploadconfig.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>

@@ -1,9 +1,9 @@
 // Log-in: where the token and nickname of the reply go, what a refused or
 // unreadable reply leaves behind, and the sign-in status signal.
 
-#include "cloudtestsupport.h"
-#include "fakeaccountservice.h"
-#include "knetlogin.h"
+#include "app/cloud/tests/cloudtestsupport.h"
+#include "app/cloud/tests/fakeaccountservice.h"
+#include "app/cloud/knetlogin.h"
 
 #include <QSignalSpy>
 

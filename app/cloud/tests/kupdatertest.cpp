@@ -1,9 +1,9 @@
 // Update check: what reaches sigReturnVersion and what sigRequestFinished
 // carries in every case.
 
-#include "cloudtestsupport.h"
-#include "fakeaccountservice.h"
-#include "kupdater.h"
+#include "app/cloud/tests/cloudtestsupport.h"
+#include "app/cloud/tests/fakeaccountservice.h"
+#include "app/cloud/kupdater.h"
 
 #include <QSignalSpy>
 

@@ -2,9 +2,9 @@
 // Shared pieces of the device tests: a simulated clock, a log recorder and a
 // receiver in the simulator.
 
-#include "devicesimulator.h"
-#include "kdeviceclock.h"
-#include "simhidbackend.h"
+#include "sim/devicesimulator.h"
+#include "app/device/kdeviceclock.h"
+#include "sim/simhidbackend.h"
 
 #include <QMutex>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "devicetestsupport.h"
-#include "fdevicecontrol.h"
+#include "app/device/tests/devicetestsupport.h"
+#include "app/device/fdevicecontrol.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "devicetestsupport.h"
-#include "finterruputread.h"
+#include "app/device/tests/devicetestsupport.h"
+#include "app/device/finterruputread.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "devicetestsupport.h"
-#include "inputdevices.h"
-#include "kdevicewatcher.h"
-#include "siminputdevices.h"
+#include "app/device/tests/devicetestsupport.h"
+#include "platform/inputdevices/inputdevices.h"
+#include "app/device/kdevicewatcher.h"
+#include "sim/siminputdevices.h"
 
 #include <QApplication>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
-#include "devicetestsupport.h"
-#include "khid.h"
-#include "khidwatcher.h"
-#include "kusbdevice.h"
+#include "app/device/tests/devicetestsupport.h"
+#include "app/device/khid.h"
+#include "app/device/khidwatcher.h"
+#include "app/device/kusbdevice.h"
 
 #include <QApplication>
 #include <QSignalSpy>

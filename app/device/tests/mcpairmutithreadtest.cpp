@@ -1,6 +1,6 @@
-#include "devicetestsupport.h"
-#include "mcpairmutithread.h"
-#include "mcpairmutithreadwork.h"
+#include "app/device/tests/devicetestsupport.h"
+#include "app/device/mcpairmutithread.h"
+#include "app/device/mcpairmutithreadwork.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>

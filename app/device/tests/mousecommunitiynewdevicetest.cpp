@@ -1,6 +1,6 @@
-#include "devicetestsupport.h"
-#include "kusbdevice.h"
-#include "mousecommunitiynewdevice.h"
+#include "app/device/tests/devicetestsupport.h"
+#include "app/device/kusbdevice.h"
+#include "app/device/mousecommunitiynewdevice.h"
 
 #include <QSignalSpy>
 #include <QTest>

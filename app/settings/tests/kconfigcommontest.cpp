@@ -1,5 +1,5 @@
-#include "kconfigcommon.h"
-#include "secrets.h"
+#include "app/settings/kconfigcommon.h"
+#include "platform/secrets/secrets.h"
 
 #include <QFile>
 #include <QSettings>

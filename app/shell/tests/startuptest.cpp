@@ -1,7 +1,7 @@
-#include "appmanager.h"
-#include "kconfigcommon.h"
-#include "logfilehandler.h"
-#include "startupoptions.h"
+#include "app/shell/appmanager.h"
+#include "app/settings/kconfigcommon.h"
+#include "app/shell/logfilehandler.h"
+#include "app/shell/startupoptions.h"
 
 #include <QDir>
 #include <QFile>

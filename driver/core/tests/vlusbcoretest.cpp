@@ -1,7 +1,7 @@
 #include <QtTest>
 
-#include "testbytes.h"
-#include "vlusbcore.h"
+#include "driver/testsupport/testbytes.h"
+#include "driver/core/vlusbcore.h"
 
 namespace {
 

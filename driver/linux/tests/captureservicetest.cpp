@@ -9,10 +9,10 @@
 #include <mutex>
 #include <thread>
 
-#include "captureservice.h"
-#include "recordingsink.h"
-#include "testbytes.h"
-#include "wireclient.h"
+#include "driver/linux/captureservice.h"
+#include "driver/testsupport/recordingsink.h"
+#include "driver/testsupport/testbytes.h"
+#include "driver/linux/tests/wireclient.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <QtTest>
 
-#include "devicesimulator.h"
-#include "hidfixture.h"
-#include "reportlayout.h"
-#include "testbytes.h"
+#include "sim/devicesimulator.h"
+#include "platform/hid/tests/hidfixture.h"
+#include "driver/linux/reportlayout.h"
+#include "driver/testsupport/testbytes.h"
 
 namespace {
 

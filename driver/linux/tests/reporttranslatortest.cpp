@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "reportsource.h"
-#include "reporttranslator.h"
-#include "testbytes.h"
+#include "driver/linux/reportsource.h"
+#include "driver/linux/reporttranslator.h"
+#include "driver/testsupport/testbytes.h"
 
 using Event = ReportTranslator::Event;
 Q_DECLARE_METATYPE(QList<QList<Event>>)

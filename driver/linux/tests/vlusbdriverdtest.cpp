@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "devicesimulator.h"
-#include "driverlink.h"
-#include "vlusbioctl.h"
+#include "sim/devicesimulator.h"
+#include "platform/driverlink/driverlink.h"
+#include "driver/core/vlusbioctl.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <cstring>
 
-#include "vlusbwire.h"
+#include "driver/linux/vlusbwire.h"
 
 // Bare client of the capture service's socket, for tests that speak the wire
 // format directly.

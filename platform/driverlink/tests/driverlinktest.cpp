@@ -6,9 +6,9 @@
 
 #include <thread>
 
-#include "captureservice.h"
-#include "driverlink.h"
-#include "testbytes.h"
+#include "driver/linux/captureservice.h"
+#include "platform/driverlink/driverlink.h"
+#include "driver/testsupport/testbytes.h"
 
 using namespace platform;
 

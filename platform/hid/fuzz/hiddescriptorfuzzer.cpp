@@ -1,7 +1,7 @@
 // libFuzzer harness of the report-descriptor parser: descriptors come from
 // devices, so any byte string must parse or be refused without harm.
 // Crash inputs found here become rows of the parser test's "broken" table.
-#include "hiddescriptorparser.h"
+#include "platform/hid/hiddescriptorparser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "hiddescriptorparser.h"
-#include "hidfixture.h"
+#include "platform/hid/hiddescriptorparser.h"
+#include "platform/hid/tests/hidfixture.h"
 
 #include <QDir>
 #include <QFile>

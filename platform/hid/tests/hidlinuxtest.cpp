@@ -1,6 +1,6 @@
 // The Linux backend on a fake sysfs tree built from real report descriptors.
-#include "hid.h"
-#include "hidfixture.h"
+#include "platform/hid/hid.h"
+#include "platform/hid/tests/hidfixture.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The Linux input-device list on a fake sysfs tree.
-#include "inputdevices.h"
+#include "platform/inputdevices/inputdevices.h"
 
 #include <QDir>
 #include <QFile>

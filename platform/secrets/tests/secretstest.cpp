@@ -1,4 +1,4 @@
-#include "secrets.h"
+#include "platform/secrets/secrets.h"
 
 #include <QFile>
 #include <QStandardPaths>

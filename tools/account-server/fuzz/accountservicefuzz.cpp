@@ -2,7 +2,7 @@
 // account service. Byte 0 picks the path, byte 1 the length of the token that
 // follows; the rest is the body.
 
-#include "accountservice.h"
+#include "tools/account-server/accountservice.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

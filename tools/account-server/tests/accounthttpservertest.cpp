@@ -1,8 +1,8 @@
 // The account service over HTTP and HTTPS on loopback: routing, the reply
 // header, limits of the HTTP layer, and the program started as one command.
 
-#include "accounthttpserver.h"
-#include "accountservice.h"
+#include "tools/account-server/accounthttpserver.h"
+#include "tools/account-server/accountservice.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -2,7 +2,7 @@
 // codes, tokens, configuration storage, the forgotten-password steps, limits
 // that depend on time (moved by a fake clock).
 
-#include "accountservice.h"
+#include "tools/account-server/accountservice.h"
 
 #include <QFile>
 #include <QJsonArray>

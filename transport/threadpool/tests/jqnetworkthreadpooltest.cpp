@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "jqnetworkthreadpool.h"
+#include "transport/threadpool/jqnetworkthreadpool.h"
 
 
 class JQNetworkThreadPoolTest : public QObject
