@@ -18,6 +18,8 @@
 #include <QDebug>
 #include <QFont>
 #include <QFontDatabase>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTranslator>
 
@@ -45,6 +47,11 @@ AppManager::AppManager()
 
 bool AppManager::init()
 {
+    return prepare() && start();
+}
+
+bool AppManager::prepare()
+{
     loadFont();
     if (!m_translator)
         m_translator = new QTranslator(this);
@@ -54,8 +61,32 @@ bool AppManager::init()
     return true;
 }
 
+bool AppManager::start()
+{
+    m_ui.loadUI();
+    return true;
+}
+
+QVector<UIManager::ContextObject> AppManager::contextObjects()
+{
+    // Button capture ("KDeviceHook"), the window functions ("KWinSimulator"),
+    // the pointer speed ("KMouseSensitivity") and the switching controller
+    // ("FSwitchFunction") take their places in this list, in this order after
+    // "KFuncCommon", when the program has them.
+    return {
+        {QStringLiteral("KMsgManager"), m_msgManager},
+        {QStringLiteral("KDeviceWatcher"), m_deviceWatcher},
+        {QStringLiteral("MCPairMutiThread"), &m_pair},
+        {QStringLiteral("KUpdater"), &m_updater},
+        {QStringLiteral("KConfigCommon"), m_config},
+        {QStringLiteral("KFuncCommon"), &m_funcCommon},
+    };
+}
+
 void AppManager::registerInterface()
 {
+    m_ui.initUI();
+
     const char *const module = "k.tools";
     qmlRegisterType<KNetLogin>(module, 1, 0, "KNetLogin");
     qmlRegisterType<KNetRegister>(module, 1, 0, "KNetRegister");
@@ -65,6 +96,10 @@ void AppManager::registerInterface()
     qmlRegisterType<KNetForgotNewPwd>(module, 1, 0, "KNetForgotNewPwd");
     qmlRegisterType<KNetUploadConfig>(module, 1, 0, "KNetUploadConfig");
     qmlRegisterType<KNetDownloadConfig>(module, 1, 0, "KNetDownloadConfig");
+
+    QQmlContext *context = m_ui.engine()->rootContext();
+    for (const UIManager::ContextObject &object : contextObjects())
+        context->setContextProperty(object.first, object.second);
 }
 
 void AppManager::loadFont()
@@ -109,5 +144,5 @@ void AppManager::loadLanguage()
 void AppManager::messageReceived(QString message)
 {
     qInfo().noquote() << "[Info] 同名程序启动发来消息" << message;
-    emit sigSetWindowStatus(true);
+    emit m_ui.sigSetWindowStatus(true);
 }
