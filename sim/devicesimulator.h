@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/hid/hid.h"
+#include "platform/hid/hid_sim.h"
+#include "platform/inputdevices/inputdevices_sim.h"
 
 #include <QByteArray>
 #include <QList>
@@ -45,8 +46,11 @@ namespace sim {
 // linked to this receiver (it is on another host, or this receiver's address
 // is not in its current slot).
 //
+// It is the hardware behind the simulated hid and input-device backends of
+// platform/ (attachToPlatform()).
+//
 // Thread-safe: HID calls arrive from worker threads, scripting from any thread.
-class DeviceSimulator : public QObject
+class DeviceSimulator : public platform::HidModel, public platform::InputDeviceModel
 {
     Q_OBJECT
 public:
@@ -68,7 +72,15 @@ public:
     static constexpr int kQueueLimit = 32;
 
     explicit DeviceSimulator(QObject *parent = nullptr);
+    // Detaches itself from the platform services first when attached.
     ~DeviceSimulator() override;
+
+    // Makes this simulator the hardware of the process's simulated platform
+    // services (platform::simulatedHid(), simulatedInputDevices()) until
+    // detachFromPlatform() or its end. The program must run the simulated
+    // profile.
+    void attachToPlatform();
+    void detachFromPlatform();
 
     // The report descriptor of receiver interface 0 or 1.
     static QByteArray receiverDescriptor(int interfaceNumber);
@@ -146,9 +158,14 @@ public:
     };
     QList<BluetoothInfo> bluetoothDevices() const;
 
-    // --- HID side, used by SimHidBackend -----------------------------------
+    // --- the hardware model of the simulated platform backends -----------
     QVector<platform::HidCollection> collections() const;
-    platform::HidHandle open(const QString &path, platform::HidAccess access, int *error);
+    void enumerate(const platform::HidBackend::Visitor &visit) override;
+    platform::HidHandle open(const QString &path, platform::HidAccess access, int *error) override;
+    // The mouse interface of every plugged receiver, and the present
+    // Bluetooth devices (a mouse that also has keys shows up twice, as a
+    // mouse and as a keyboard).
+    void listInputDevices(QVector<platform::RawInputDevice> *out) const override;
 
     // Human-readable state for the command line.
     QString describe() const;
@@ -167,9 +184,8 @@ public:
     void deliverToRf(quint32 rf, int collection, const QByteArray &report);
 
 Q_SIGNALS:
-    // One emission per collection path of a receiver or Bluetooth device
-    // that was plugged or unplugged.
-    void hidChanged(bool arrived, const QString &path);
+    // hidChanged (from HidModel): one emission per collection path of a
+    // receiver or Bluetooth device that was plugged or unplugged.
 
     // Mouse sharing (emitted outside the lock, from the thread that acted).
     void mouseStateChanged();                                       // host and remote
@@ -198,6 +214,7 @@ private:
 
     mutable QMutex m_lock;
     QWaitCondition m_wake;
+    bool m_attached = false;
     QVector<std::shared_ptr<Receiver>> m_receivers;
     QVector<std::shared_ptr<BtDevice>> m_bluetooth;
     QList<std::weak_ptr<Handle>> m_handles;

@@ -2,6 +2,7 @@
 
 #include "app/common/appconstants.h"
 #include "platform/inputdevices/inputdevices.h"
+#include "platform/services.h"
 #include "app/device/khid.h"
 #include "app/device/khidwatcher.h"
 

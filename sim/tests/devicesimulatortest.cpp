@@ -1,5 +1,4 @@
 #include "sim/devicesimulator.h"
-#include "sim/simhidbackend.h"
 #include "sim/mouselink.h"
 #include "sim/simscript.h"
 
@@ -45,7 +44,7 @@ class DeviceSimulatorTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<DeviceSimulator> sim;
-    std::unique_ptr<sim::SimHidBackend> backend;
+    std::unique_ptr<platform::SimHidBackend> backend;
 
     QVector<HidCollection> list()
     {
@@ -66,7 +65,7 @@ private Q_SLOTS:
     void init()
     {
         sim = std::make_unique<DeviceSimulator>();
-        backend = std::make_unique<sim::SimHidBackend>(sim.get());
+        backend = std::make_unique<platform::SimHidBackend>(sim.get());
         sim->addReceiver(kRf);
         sim->setSlot(0, kRf);
         sim->switchToSlot(0);
@@ -337,7 +336,7 @@ private Q_SLOTS:
     void mouseSharedBetweenProcesses()
     {
         DeviceSimulator remote;
-        sim::SimHidBackend remoteHid(&remote);
+        platform::SimHidBackend remoteHid(&remote);
         const quint32 rfB = 0x55667788;
         remote.addReceiver(rfB);
         sim->setSlot(1, rfB);

@@ -18,7 +18,7 @@
 #include "app/device/kdeviceclock.h"
 #include "app/device/khid.h"
 #include "app/device/mcpairmutithread.h"
-#include "sim/simhidbackend.h"
+#include "platform/services.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -139,8 +139,11 @@ int main(int argc, char **argv)
     parser.process(app);
 
     QTextStream out(stdout);
+    const bool simulated = parser.isSet(QStringLiteral("sim"));
+    platform::Services::install(simulated ? platform::Services::simulatedProfile()
+                                          : platform::Services::linuxProfile());
     std::unique_ptr<sim::DeviceSimulator> simulator;
-    if (parser.isSet(QStringLiteral("sim"))) {
+    if (simulated) {
         simulator = std::make_unique<sim::DeviceSimulator>();
         simulator->addReceiver(0x11223344);
         simulator->setSlot(0, 0x11223344);
@@ -149,7 +152,7 @@ int main(int argc, char **argv)
         simulator->switchToSlot(0);
         const QString after = parser.value(QStringLiteral("sim-pair-after"));
         simulator->setPairAfterPolls(0, after == QLatin1String("never") ? -1 : after.toInt());
-        sim::installSimulatedHid(simulator.get());
+        simulator->attachToPlatform();
     }
 
     const QStringList args = parser.positionalArguments();
@@ -179,6 +182,5 @@ int main(int argc, char **argv)
         out << parser.helpText();
     }
     out.flush();
-    platform::setHid(nullptr);
     return rc;
 }
