@@ -1,6 +1,7 @@
 #include "sim/devicesimulator.h"
 
 #include "platform/deviceid/deviceid.h"
+#include "platform/driverlink/driverlink_sim.h"
 #include "platform/hid/hiddescriptorparser.h"
 #include "platform/services.h"
 
@@ -153,6 +154,7 @@ void DeviceSimulator::attachToPlatform()
 {
     platform::simulatedHid().setModel(this);
     platform::simulatedInputDevices().setModel(this);
+    setReceiverFilter(&platform::simulatedDriverLink());
     m_attached = true;
 }
 
@@ -161,11 +163,18 @@ void DeviceSimulator::detachFromPlatform()
     if (!m_attached)
         return;
     m_attached = false;
+    setReceiverFilter(nullptr);
     // Other hardware may have been attached since.
     if (platform::simulatedHid().model() == this)
         platform::simulatedHid().setModel(nullptr);
     if (platform::simulatedInputDevices().model() == this)
         platform::simulatedInputDevices().setModel(nullptr);
+}
+
+void DeviceSimulator::setReceiverFilter(platform::ReceiverFilter *filter)
+{
+    QMutexLocker locker(&m_lock);
+    m_filter = filter;
 }
 
 QByteArray DeviceSimulator::receiverDescriptor(int interfaceNumber)
@@ -544,8 +553,13 @@ void DeviceSimulator::sendInputReport(int receiver, Collection collection, const
         deliverLocked(receiver, collection, report);
 }
 
-void DeviceSimulator::deliverLocked(int receiver, int collection, const QByteArray &report)
+void DeviceSimulator::deliverLocked(int receiver, int collection, const QByteArray &transfer)
 {
+    // The filter driver sits below the system in the receiver's USB stack:
+    // what it captures never reaches a handle.
+    const QByteArray report = m_filter && (collection == MouseCollection || collection == ConsumerCollection)
+                                  ? m_filter->deliverReport(transfer)
+                                  : transfer;
     for (const std::weak_ptr<Handle> &w : qAsConst(m_handles)) {
         auto h = w.lock();
         if (!h || h->dead || h->receiver != receiver || h->collection != collection

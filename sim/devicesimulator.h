@@ -13,6 +13,10 @@
 #include <array>
 #include <memory>
 
+namespace platform {
+class ReceiverFilter;
+}
+
 namespace sim {
 
 // Plays the hardware of the ZB310A family: USB receivers, one multi-host mouse
@@ -47,7 +51,8 @@ namespace sim {
 // is not in its current slot).
 //
 // It is the hardware behind the simulated hid and input-device backends of
-// platform/ (attachToPlatform()).
+// platform/ (attachToPlatform()), and sends its receivers' mouse and consumer
+// reports through the simulated filter driver as the receiver's USB stack does.
 //
 // Thread-safe: HID calls arrive from worker threads, scripting from any thread.
 class DeviceSimulator : public platform::HidModel, public platform::InputDeviceModel
@@ -76,11 +81,15 @@ public:
     ~DeviceSimulator() override;
 
     // Makes this simulator the hardware of the process's simulated platform
-    // services (platform::simulatedHid(), simulatedInputDevices()) until
-    // detachFromPlatform() or its end. The program must run the simulated
-    // profile.
+    // services (platform::simulatedHid(), simulatedInputDevices(), and the
+    // filter of simulatedDriverLink()) until detachFromPlatform() or its
+    // end. The program must run the simulated profile.
     void attachToPlatform();
     void detachFromPlatform();
+
+    // The filter driver of the receivers' USB stack (null: none): mouse and
+    // consumer reports pass through it before any handle sees them.
+    void setReceiverFilter(platform::ReceiverFilter *filter);
 
     // The report descriptor of receiver interface 0 or 1.
     static QByteArray receiverDescriptor(int interfaceNumber);
@@ -214,6 +223,7 @@ private:
 
     mutable QMutex m_lock;
     QWaitCondition m_wake;
+    platform::ReceiverFilter *m_filter = nullptr;
     bool m_attached = false;
     QVector<std::shared_ptr<Receiver>> m_receivers;
     QVector<std::shared_ptr<BtDevice>> m_bluetooth;

@@ -11,10 +11,23 @@
 
 namespace platform {
 
+// The filter in the receiver's USB stack as the hardware sees it: the input
+// transfers of the receiver's mouse and consumer-control collections pass
+// through it before the system gets them. The device simulator (sim/) sends
+// its receivers' reports through the one it is given.
+class ReceiverFilter
+{
+public:
+    virtual ~ReceiverFilter() = default;
+    // One transfer from a receiver; returns it as the system gets it (what
+    // the filter captured is cleared from it).
+    virtual QByteArray deliverReport(const QByteArray &report) = 0;
+};
+
 // Simulated filter driver in the same process: the filter core behind the
-// control requests, semaphores of its own, and reports scripted by the test
-// or the demo mode. Same behaviour as the kernel driver, no waiting.
-class SimDriverLink : public DriverLink
+// control requests, semaphores of its own, and the reports of the hardware
+// model (or of a test). Same behaviour as the kernel driver, no waiting.
+class SimDriverLink : public DriverLink, public ReceiverFilter
 {
 public:
     SimDriverLink();
@@ -27,7 +40,7 @@ public:
     // (-1: all of them).
     void refuseHooks(int count);
     // One report from the receiver; returns it as the system sees it.
-    QByteArray deliverReport(const QByteArray &report);
+    QByteArray deliverReport(const QByteArray &report) override;
 
     // --- inspection ---------------------------------------------------------
     bool hooked() const;
