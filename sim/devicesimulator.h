@@ -65,6 +65,9 @@ public:
     // MouseAndKeyboard: a mouse that also shows up as a keyboard (its extra keys).
     enum class BluetoothKind { Mouse, Keyboard, MouseAndKeyboard };
 
+    // The simulator's own model of the receiver protocol. It does not use
+    // platform/receiver/receiverprotocol.h on purpose: written apart from the
+    // program's side, it checks that side instead of repeating its mistakes.
     static constexpr quint16 kVendorId = 0x2F1C;
     static constexpr quint16 kProductId = 0x2030;
     static constexpr quint8 kCommandReportId = 0xBA;

@@ -18,6 +18,7 @@
 #include "app/device/kdeviceclock.h"
 #include "app/device/khid.h"
 #include "app/device/mcpairmutithread.h"
+#include "platform/receiver/receiverprotocol.h"
 #include "platform/services.h"
 
 #include <QCommandLineParser>
@@ -85,7 +86,7 @@ int runControl(QTextStream &out, const QString &command, const QString &argument
     QObject::connect(&control, &FDeviceControl::sigRetUpdatArray, [&](bool s, bool, const QString &m) { result(s, m); });
     QObject::connect(&control, &FDeviceControl::sigRetDeleteArray, [&](bool s, bool, const QString &m) { result(s, m); });
 
-    if (!control.initDevice(0x2030)) {
+    if (!control.initDevice(platform::receiver::kProductId)) {
         out << "zb310a-hid: no receiver command channel\n";
         return 1;
     }
