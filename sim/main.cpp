@@ -13,6 +13,7 @@
 #include "sim/devicesimulator.h"
 #include "sim/mouselink.h"
 #include "sim/simscript.h"
+#include "platform/services.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -67,7 +68,11 @@ int main(int argc, char **argv)
 
     if (rfs.isEmpty())
         rfs << 0x11223344;
+    // This process's own platform services are the simulated ones, with the
+    // simulator it serves behind them.
+    platform::Services::install(platform::Services::simulatedProfile());
     sim::DeviceSimulator simulator;
+    simulator.attachToPlatform();
     sim::MouseLink link(&simulator);
     if (!joinMouse.isEmpty()) {
         for (quint32 rf : qAsConst(rfs))

@@ -5,6 +5,7 @@
 #include "app/shell/logfilehandler.h"
 #include "app/shell/qtsingleapplication.h"
 #include "app/shell/startupoptions.h"
+#include "platform/services.h"
 
 #include <QDebug>
 
@@ -30,9 +31,11 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // Chosen once, before any object opens a device.
+    // The platform services are chosen once, before any object uses one.
     if (options.simulator)
         DemoDevices::install();
+    else
+        platform::Services::install(platform::Services::linuxProfile());
 
     AppManager *manager = AppManager::instance();
     QObject::connect(&app, &QtSingleApplication::messageReceived, manager, &AppManager::messageReceived);

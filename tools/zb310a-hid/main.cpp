@@ -18,7 +18,8 @@
 #include "app/device/kdeviceclock.h"
 #include "app/device/khid.h"
 #include "app/device/mcpairmutithread.h"
-#include "sim/simhidbackend.h"
+#include "platform/receiver/receiverprotocol.h"
+#include "platform/services.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -85,7 +86,7 @@ int runControl(QTextStream &out, const QString &command, const QString &argument
     QObject::connect(&control, &FDeviceControl::sigRetUpdatArray, [&](bool s, bool, const QString &m) { result(s, m); });
     QObject::connect(&control, &FDeviceControl::sigRetDeleteArray, [&](bool s, bool, const QString &m) { result(s, m); });
 
-    if (!control.initDevice(0x2030)) {
+    if (!control.initDevice(platform::receiver::kProductId)) {
         out << "zb310a-hid: no receiver command channel\n";
         return 1;
     }
@@ -139,8 +140,11 @@ int main(int argc, char **argv)
     parser.process(app);
 
     QTextStream out(stdout);
+    const bool simulated = parser.isSet(QStringLiteral("sim"));
+    platform::Services::install(simulated ? platform::Services::simulatedProfile()
+                                          : platform::Services::linuxProfile());
     std::unique_ptr<sim::DeviceSimulator> simulator;
-    if (parser.isSet(QStringLiteral("sim"))) {
+    if (simulated) {
         simulator = std::make_unique<sim::DeviceSimulator>();
         simulator->addReceiver(0x11223344);
         simulator->setSlot(0, 0x11223344);
@@ -149,7 +153,7 @@ int main(int argc, char **argv)
         simulator->switchToSlot(0);
         const QString after = parser.value(QStringLiteral("sim-pair-after"));
         simulator->setPairAfterPolls(0, after == QLatin1String("never") ? -1 : after.toInt());
-        sim::installSimulatedHid(simulator.get());
+        simulator->attachToPlatform();
     }
 
     const QStringList args = parser.positionalArguments();
@@ -179,6 +183,5 @@ int main(int argc, char **argv)
         out << parser.helpText();
     }
     out.flush();
-    platform::setHid(nullptr);
     return rc;
 }
