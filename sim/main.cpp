@@ -14,9 +14,9 @@
 //   zb310a-sim help
 #include "sim/devicesimulator.h"
 #include "sim/mouselink.h"
-#include "sim/simhidbackend.h"
 #include "sim/simhidserver.h"
 #include "sim/simscript.h"
+#include "platform/services.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -71,7 +71,11 @@ int main(int argc, char **argv)
 
     if (rfs.isEmpty())
         rfs << 0x11223344;
+    // This process's own platform services are the simulated ones, with the
+    // simulator it serves behind them.
+    platform::Services::install(platform::Services::simulatedProfile());
     sim::DeviceSimulator simulator;
+    simulator.attachToPlatform();
     sim::MouseLink link(&simulator);
     if (!joinMouse.isEmpty()) {
         for (quint32 rf : qAsConst(rfs))
@@ -101,8 +105,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "zb310a-sim: cannot listen on %s\n", qPrintable(name));
         return 1;
     }
-    sim::SimHidBackend hid(&simulator);
-    sim::SimHidServer hidServer(&hid);
+    // The simulated HID service of this process, with the simulator behind it.
+    sim::SimHidServer hidServer(&platform::hid());
     QString error;
     if (!hidServer.listen(name, &error)) {
         fprintf(stderr, "zb310a-sim: %s\n", qPrintable(error));

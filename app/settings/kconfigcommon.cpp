@@ -2,6 +2,7 @@
 
 #include "app/common/appconstants.h"
 #include "platform/secrets/secrets.h"
+#include "platform/services.h"
 
 #include <QDebug>
 #include <QDir>

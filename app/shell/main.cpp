@@ -6,6 +6,7 @@
 #include "app/shell/qtsingleapplication.h"
 #include "app/shell/quitonsignal.h"
 #include "app/shell/startupoptions.h"
+#include "platform/services.h"
 
 #include <QDebug>
 
@@ -35,9 +36,11 @@ int main(int argc, char *argv[])
     // loop, so the program-wide objects are torn down and the settings saved.
     QuitOnSignal quitOnSignal;
 
-    // Chosen once, before any object opens a device.
+    // The platform services are chosen once, before any object uses one.
     if (options.simulator)
         DemoDevices::install();
+    else
+        platform::Services::install(platform::Services::linuxProfile());
 
     AppManager *manager = AppManager::instance();
     QObject::connect(&app, &QtSingleApplication::messageReceived, manager, &AppManager::messageReceived);

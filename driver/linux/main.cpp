@@ -26,8 +26,11 @@
 
 #include "driver/linux/captureservice.h"
 #include "driver/linux/vlusbwire.h"
+#include "platform/receiver/receiverprotocol.h"
 
 namespace {
+
+namespace receiver = platform::receiver;
 
 CaptureService *g_service = nullptr;
 
@@ -171,7 +174,7 @@ int main(int argc, char **argv)
         service.setSystemSink(std::move(sink));
 
     if (hidraw.empty()) {
-        const std::vector<ReceiverNode> nodes = findReceiverNodes(sysRoot, 0x2F1C, 0x2030);
+        const std::vector<ReceiverNode> nodes = findReceiverNodes(sysRoot, receiver::kVendorId, receiver::kProductId);
         if (nodes.empty())
             logLine("no receiver found (vendor 2F1C, product 2030): waiting for one");
         std::map<std::string, std::vector<uint8_t>> judged;
@@ -180,7 +183,7 @@ int main(int argc, char **argv)
         // A receiver plugged in later (or again) is taken up at the next
         // look; 2 s is about the time the desktop takes to set it up.
         service.setRescan([&service, sysRoot, judged]() mutable {
-            for (const ReceiverNode &node : findReceiverNodes(sysRoot, 0x2F1C, 0x2030))
+            for (const ReceiverNode &node : findReceiverNodes(sysRoot, receiver::kVendorId, receiver::kProductId))
                 attachNode(service, node, &judged);
         }, 2000);
     } else {

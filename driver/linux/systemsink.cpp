@@ -1,5 +1,7 @@
 #include "driver/linux/systemsink.h"
 
+#include "platform/receiver/receiverprotocol.h"
+
 #include <fcntl.h>
 #include <linux/input.h>
 #include <sys/stat.h>
@@ -29,8 +31,8 @@ UinputSink *UinputSink::create(const std::string &uinputPath, std::string *error
     uinput_setup setup;
     std::memset(&setup, 0, sizeof setup);
     setup.id.bustype = BUS_VIRTUAL;
-    setup.id.vendor = 0x2F1C;
-    setup.id.product = 0x2030;
+    setup.id.vendor = platform::receiver::kVendorId;
+    setup.id.product = platform::receiver::kProductId;
     std::strncpy(setup.name, "ZB310A receiver (filtered)", UINPUT_MAX_NAME_SIZE - 1);
     ok = ok && ::ioctl(fd, UI_DEV_SETUP, &setup) == 0 && ::ioctl(fd, UI_DEV_CREATE) == 0;
     if (!ok) {

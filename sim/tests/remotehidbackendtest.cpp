@@ -2,7 +2,7 @@
 // RemoteHidBackend, both ends in this process.
 #include "sim/devicesimulator.h"
 #include "sim/remotehidbackend.h"
-#include "sim/simhidbackend.h"
+#include "platform/hid/hid_sim.h"
 #include "sim/simhidserver.h"
 #include "sim/simhidwire.h"
 
@@ -67,7 +67,7 @@ class RemoteHidBackendTest : public QObject
 
     QTemporaryDir m_dir;
     std::unique_ptr<DeviceSimulator> m_sim;
-    std::unique_ptr<sim::SimHidBackend> m_local;
+    std::unique_ptr<platform::SimHidBackend> m_local;
     std::unique_ptr<sim::SimHidServer> m_server;
     QString m_name;
 
@@ -78,7 +78,7 @@ private Q_SLOTS:
         m_sim->addReceiver(0x11223344);
         m_sim->setSlot(0, 0x11223344);
         m_sim->switchToSlot(0);
-        m_local = std::make_unique<sim::SimHidBackend>(m_sim.get());
+        m_local = std::make_unique<platform::SimHidBackend>(m_sim.get());
         m_server = std::make_unique<sim::SimHidServer>(m_local.get());
         m_name = m_dir.filePath(QStringLiteral("sim"));
         QString error;

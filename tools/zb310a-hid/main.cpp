@@ -33,12 +33,13 @@
 #include "app/device/kdevicewatcher.h"
 #include "app/device/khid.h"
 #include "app/device/mcpairmutithread.h"
+#include "platform/hid/hid.h"
 #include "platform/hid/hiddescriptorparser.h"
 #include "platform/inputdevices/inputdevices.h"
+#include "platform/receiver/receiverprotocol.h"
+#include "platform/services.h"
 #include "sim/devicesimulator.h"
 #include "sim/remotehidbackend.h"
-#include "sim/simhidbackend.h"
-#include "sim/siminputdevices.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -110,7 +111,7 @@ int runControl(QTextStream &out, const QString &command, const QString &argument
     QObject::connect(&control, &FDeviceControl::sigRetUpdatArray, [&](bool s, bool, const QString &m) { result(s, m); });
     QObject::connect(&control, &FDeviceControl::sigRetDeleteArray, [&](bool s, bool, const QString &m) { result(s, m); });
 
-    if (!control.initDevice(0x2030)) {
+    if (!control.initDevice(platform::receiver::kProductId)) {
         out << "zb310a-hid: no receiver command channel\n";
         return 1;
     }
@@ -158,7 +159,7 @@ int runSwitch(QTextStream &out, const QStringList &args)
         return 2;
     }
     FDeviceControl control;
-    if (!control.initDevice(0x2030)) {
+    if (!control.initDevice(platform::receiver::kProductId)) {
         out << "zb310a-hid: no receiver command channel\n";
         return 1;
     }
@@ -181,7 +182,7 @@ int runWatch(QApplication &app, QTextStream &out, int seconds)
 {
     KDeviceWatcher watcher;
     FInterruputRead reader;
-    reader.setProductId(0x2030);
+    reader.setProductId(platform::receiver::kProductId);
     auto connections = [&] {
         QJsonObject line = QJsonObject::fromVariantMap(watcher.getDeviceConnect());
         line.insert(QStringLiteral("event"), QStringLiteral("connections"));
@@ -302,6 +303,7 @@ bool chooseBackends(const QCommandLineParser &parser, std::unique_ptr<sim::Devic
         return false;
     }
     if (sim) {
+        platform::Services::install(platform::Services::simulatedProfile());
         auto simulator = std::make_unique<sim::DeviceSimulator>();
         simulator->addReceiver(0x11223344);
         simulator->setSlot(0, 0x11223344);
@@ -310,8 +312,7 @@ bool chooseBackends(const QCommandLineParser &parser, std::unique_ptr<sim::Devic
         simulator->switchToSlot(0);
         const QString after = parser.value(QStringLiteral("sim-pair-after"));
         simulator->setPairAfterPolls(0, after == QLatin1String("never") ? -1 : after.toInt());
-        sim::installSimulatedHid(simulator.get());
-        sim::installSimulatedInputDevices(simulator.get());
+        simulator->attachToPlatform();
         *embedded = std::move(simulator);
     } else if (served) {
         const QString name = parser.value(QStringLiteral("sim-name"));
@@ -320,12 +321,19 @@ bool chooseBackends(const QCommandLineParser &parser, std::unique_ptr<sim::Devic
             *error = QStringLiteral("no simulator serves %1 (start one with: zb310a-sim serve --name %1)").arg(name);
             return false;
         }
-        platform::setHid(std::move(remote));
+        // The served simulator's devices; no Bluetooth device, no filter, no secrets.
+        platform::Services services = platform::Services::simulatedProfile();
+        services.hid = std::move(remote);
+        platform::Services::install(std::move(services));
     } else if (tree) {
         const QString sys = parser.value(QStringLiteral("sys"));
         const QString dev = parser.value(QStringLiteral("dev"));
-        platform::setHid(platform::createLinuxHid(sys, dev));
-        platform::setInputDevices(platform::createLinuxInputDevices(sys, dev + QStringLiteral("/input")));
+        platform::Services services = platform::Services::linuxProfile();
+        services.hid = platform::createLinuxHid(sys, dev);
+        services.inputDevices = platform::createLinuxInputDevices(sys, dev + QStringLiteral("/input"));
+        platform::Services::install(std::move(services));
+    } else {
+        platform::Services::install(platform::Services::linuxProfile());
     }
     return true;
 }
@@ -408,8 +416,5 @@ int main(int argc, char **argv)
         out << parser.helpText();
     }
     out.flush();
-    // Handles of the simulator go before it.
-    platform::setHid(nullptr);
-    platform::setInputDevices(nullptr);
     return rc;
 }

@@ -16,6 +16,7 @@ class FDeviceControlTest : public QObject
     QList<QByteArray> sent() { return device().requests(0); }
 
 private Q_SLOTS:
+    void initTestCase() { platform::Services::install(platform::Services::simulatedProfile()); }
     void init()
     {
         clock = FakeClock::install();
