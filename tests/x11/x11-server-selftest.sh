@@ -45,7 +45,7 @@ rc=$?
 [ -s "$work/a/with-cookie" ] || fail "the command cannot reach its server"
 [ -e "$work/a/without-cookie" ] && fail "the server lets in clients without the cookie"
 ended "$work/a" || fail "the server outlived a normal run"
-[ -e "$(cat "$work/a/auth")" ] && fail "the cookie file outlived the run"
+[ -e "$(dirname "$(cat "$work/a/auth")")" ] && fail "the servers' folder outlived the run"
 
 # A failing command: its status is passed on, the server is ended.
 mkdir "$work/b"
@@ -84,6 +84,8 @@ for i in $(seq 1 100); do [ -s "$work/e/pid" ] && break; sleep 0.1; done
 kill -KILL "$wrapper"
 wait "$wrapper" 2>/dev/null
 ended "$work/e" || fail "the server outlived its killed wrapper"
+for i in $(seq 1 30); do [ -e "$(dirname "$(cat "$work/e/auth")")" ] || break; sleep 0.1; done
+[ -e "$(dirname "$(cat "$work/e/auth")")" ] && fail "the folder of a killed wrapper's servers was left behind"
 kill -KILL "$(cat "$work/e/command" 2>/dev/null)" 2>/dev/null
 
 # Two runs at once: two displays.

@@ -255,18 +255,19 @@ private_run() {
   local status
   private=$(mktemp -d "${TMPDIR:-/tmp}/zb310a-x11.XXXXXX") || die "no temporary folder"
   child=""
+  # The supervisor removes the folder when it ends, also after this script
+  # was killed outright.
   quit() {
     [ -n "$child" ] && kill -TERM "$child" 2>/dev/null
-    end_servers "$private/s"
-    rm -rf "$private"
+    end_servers "$private"
     exit "$1"
   }
   trap 'quit 143' TERM
   trap 'quit 130' INT
   trap 'quit 129' HUP
-  launch "$private/s" $$ "${server[@]}" || { rm -rf "$private"; exit 1; }
+  launch "$private" $$ "${server[@]}" || exit 1
   # In the background, so that a signal to this script is handled at once.
-  ( run_with "$private/s"; exec "$@" ) &
+  ( run_with "$private"; exec "$@" ) &
   child=$!
   wait "$child"
   status=$?
