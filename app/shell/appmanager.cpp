@@ -69,10 +69,9 @@ bool AppManager::start()
 
 QVector<UIManager::ContextObject> AppManager::contextObjects()
 {
-    // Button capture ("KDeviceHook"), the window functions ("KWinSimulator"),
-    // the pointer speed ("KMouseSensitivity") and the switching controller
-    // ("FSwitchFunction") take their places in this list, in this order after
-    // "KFuncCommon", when the program has them.
+    // Button capture, the window functions, the pointer speed and the
+    // switching controller are null until the program has them; the pages
+    // test for null and leave those functions off.
     return {
         {QStringLiteral("KMsgManager"), m_msgManager},
         {QStringLiteral("KDeviceWatcher"), m_deviceWatcher},
@@ -80,6 +79,10 @@ QVector<UIManager::ContextObject> AppManager::contextObjects()
         {QStringLiteral("KUpdater"), &m_updater},
         {QStringLiteral("KConfigCommon"), m_config},
         {QStringLiteral("KFuncCommon"), &m_funcCommon},
+        {QStringLiteral("KDeviceHook"), nullptr},
+        {QStringLiteral("KWinSimulator"), nullptr},
+        {QStringLiteral("KMouseSensitivity"), nullptr},
+        {QStringLiteral("FSwitchFunction"), nullptr},
     };
 }
 

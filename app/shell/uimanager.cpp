@@ -43,13 +43,15 @@ void UIManager::releaseInterface()
 
 QVector<UIManager::ContextObject> UIManager::contextObjects()
 {
-    // The LAN device list ("h_lanDeviceList", with the "LanDeviceModel" types)
-    // and the clipboard-sharing bridge ("KCloudClipboardMgr") follow here when
-    // the program has them.
+    // The LAN device list (with the "LanDeviceModel" types) and the
+    // clipboard-sharing bridge are published as null until the program has
+    // them: the pages test for null and leave those functions off.
     return {
         {QStringLiteral("UIManager"), this},
         {QStringLiteral("KTranslator"), m_translator},
         {QStringLiteral("KLocator"), m_locator},
+        {QStringLiteral("h_lanDeviceList"), nullptr},
+        {QStringLiteral("KCloudClipboardMgr"), nullptr},
     };
 }
 

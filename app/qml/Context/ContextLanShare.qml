@@ -1,5 +1,4 @@
 import QtQuick 2.12
-import LanDeviceModel 1.0
 import "../Common"
 import "../Widget"
 import "../popup"
@@ -14,7 +13,13 @@ Item {
     property string message: ""
     property bool messageOk: false
 
+    // The computer list, once the program publishes it (null until then).
+    property var lanModel: null
+    readonly property bool hasData: FSwitchFunction ? FSwitchFunction.hasData : false
+
     function refresh() {
+        if (!h_lanDeviceList)
+            return
         h_lanDeviceList.initLanDeviceList()
         list.positionViewAtIndex(h_lanDeviceList.getCurrentIndex(), ListView.Contain)
     }
@@ -28,8 +33,9 @@ Item {
 
     function chooseLan() {
         // LAN mode needs the partner computers that clipboard sharing found.
-        KCloudClipboardMgr.netState = true
-        if (!KCloudClipboardMgr.netState) {
+        if (KCloudClipboardMgr)
+            KCloudClipboardMgr.netState = true
+        if (!KCloudClipboardMgr || !KCloudClipboardMgr.netState || !FSwitchFunction) {
             showMessage(false, qsTr("Network connection error, please try later"))
             return
         }
@@ -39,8 +45,10 @@ Item {
     }
 
     function chooseOffline() {
-        KCloudClipboardMgr.netState = false
-        FSwitchFunction.startOfflineMode()
+        if (KCloudClipboardMgr)
+            KCloudClipboardMgr.netState = false
+        if (FSwitchFunction)
+            FSwitchFunction.startOfflineMode()
         KConfigCommon.setLanMode(false)
         lanMode = false
     }
@@ -49,10 +57,6 @@ Item {
         return deviceID >= 0 && deviceID <= 5 ? "" + (deviceID + 1) : "???"
     }
 
-    HLanDeviceModel {
-        id: lanModel
-        lanDeviceList: h_lanDeviceList
-    }
 
     // Mode, guide.
     Row {
@@ -126,6 +130,8 @@ Item {
             text: qsTr("Cross-screen function")
             onToggled: {
                 KConfigCommon.setScreen(checked)
+                if (!FSwitchFunction)
+                    return
                 if (checked)
                     FSwitchFunction.startMoveHookFunction()
                 else
@@ -176,7 +182,7 @@ Item {
         Text {
             objectName: "noDevice"
             anchors.centerIn: parent
-            visible: !FSwitchFunction.hasData
+            visible: !root.hasData
             text: qsTr("No Device Connect")
             color: KStyle.secondary2
             font.pixelSize: KStyle.px(16)
@@ -185,13 +191,13 @@ Item {
         ListView {
             id: list
             objectName: "lanDeviceList"
-            visible: FSwitchFunction.hasData
+            visible: root.hasData
             anchors.fill: parent
             anchors.margins: KStyle.px(26)
             orientation: ListView.Horizontal
             clip: true
             spacing: 0
-            model: lanModel
+            model: root.lanModel
             boundsBehavior: Flickable.StopAtBounds
 
             delegate: Item {
@@ -304,7 +310,7 @@ Item {
                             anchors.margins: -KStyle.px(6)
                             hoverEnabled: true
                             cursorShape: Qt.PointingHandCursor
-                            onClicked: h_lanDeviceList.changeDeviceArray(index, index + 1)
+                            onClicked: if (h_lanDeviceList) h_lanDeviceList.changeDeviceArray(index, index + 1)
                         }
                     }
                 }
@@ -314,7 +320,7 @@ Item {
 
     FDeletePopup {
         id: deletePopup
-        onSigConfirmed: FSwitchFunction.onDeleteID(deviceID)
+        onSigConfirmed: if (FSwitchFunction) FSwitchFunction.onDeleteID(deviceID)
     }
 
     Connections {
@@ -327,10 +333,11 @@ Item {
                 root.showMessage(false, msg)
         }
         function onSigUdpateLanList(buffer, size, currentID, array) {
-            list.positionViewAtIndex(h_lanDeviceList.getCurrentIndex(), ListView.Contain)
+            if (h_lanDeviceList)
+                list.positionViewAtIndex(h_lanDeviceList.getCurrentIndex(), ListView.Contain)
         }
         function onHasDataChanged() {
-            if (FSwitchFunction.hasData)
+            if (root.hasData && h_lanDeviceList)
                 list.positionViewAtIndex(h_lanDeviceList.getCurrentIndex(), ListView.Contain)
         }
     }
@@ -346,5 +353,12 @@ Item {
         }
     }
 
-    Component.onCompleted: startTimer.start()
+    Component.onCompleted: {
+        // The model type comes with the LAN device list.
+        if (h_lanDeviceList) {
+            lanModel = Qt.createQmlObject("import LanDeviceModel 1.0; HLanDeviceModel {}", root, "lanModel")
+            lanModel.lanDeviceList = h_lanDeviceList
+        }
+        startTimer.start()
+    }
 }

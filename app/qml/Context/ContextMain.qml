@@ -201,7 +201,8 @@ Item {
             anchors.rightMargin: KStyle.px(24)
             anchors.verticalCenter: parent.verticalCenter
             text: qsTr("Starts up automatically at boot")
-            onToggled: KWinSimulator.setAutoRun(checked)
+            enabled: KWinSimulator !== null
+            onToggled: if (KWinSimulator) KWinSimulator.setAutoRun(checked)
         }
     }
 
@@ -212,7 +213,7 @@ Item {
     Connections {
         target: KWinSimulator
         function onSigAutoRunChanged() {
-            autoRun.checked = KWinSimulator.isAutoRun()
+            autoRun.checked = KWinSimulator && KWinSimulator.isAutoRun()
         }
     }
 
@@ -228,7 +229,7 @@ Item {
         interval: 5
         onTriggered: {
             root.language = KConfigCommon.getLanguage()
-            autoRun.checked = KWinSimulator.isAutoRun()
+            autoRun.checked = KWinSimulator ? KWinSimulator.isAutoRun() : false
             root.refresh()
         }
     }

@@ -26,13 +26,16 @@ KPairView {
         console.log("开始鼠标对码")
         pairedSlot = slot
         begin()
-        FSwitchFunction.setWorkStop(true)
+        if (FSwitchFunction)
+            FSwitchFunction.setWorkStop(true)
         MCPairMutiThread.startPair(1, slot, model)
     }
 
     FPairSuccess {
         id: success
         onSigSure: {
+            if (!FSwitchFunction)
+                return
             FSwitchFunction.setWorkStop(false)
             FSwitchFunction.onPairEnd(true, root.pairedSlot)
         }
@@ -46,7 +49,7 @@ KPairView {
             root.finish(status, msg)
             if (status) {
                 success.open()
-            } else {
+            } else if (FSwitchFunction) {
                 FSwitchFunction.setWorkStop(false)
                 FSwitchFunction.onPairEnd(false, root.pairedSlot)
             }

@@ -17,7 +17,10 @@ KDialogFrame {
         centered: false
         onClicked: {
             root.close()
-            KWinSimulator.restartApplication()
+            if (KWinSimulator)
+                KWinSimulator.restartApplication()
+            else
+                console.log("restart the program to change its language")
         }
     }
 }

@@ -182,7 +182,7 @@ Rectangle {
 
         FBattery {
             objectName: "headBattery"
-            visible: FSwitchFunction.hasData
+            visible: FSwitchFunction ? FSwitchFunction.hasData : false
             anchors.verticalCenter: parent.verticalCenter
         }
 

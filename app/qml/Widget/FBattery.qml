@@ -6,7 +6,7 @@ Item {
     id: root
 
     // 0 to 100; below 0 the level is not known yet.
-    property int level: FSwitchFunction.battery
+    property int level: FSwitchFunction ? FSwitchFunction.battery : -1
     readonly property bool low: level >= 0 && level <= 10
 
     implicitWidth: picture.width + KStyle.px(6) + value.implicitWidth

@@ -7,7 +7,8 @@ Column {
     id: root
 
     function refresh() {
-        slider.value = KMouseSensitivity.getSensitivity()
+        if (KMouseSensitivity)
+            slider.value = KMouseSensitivity.getSensitivity()
     }
 
     topPadding: KStyle.px(8)
@@ -33,7 +34,8 @@ Column {
         stepSize: 1
         snapMode: Slider.SnapAlways
         value: 10
-        onMoved: KMouseSensitivity.setSensitivity(value)
+        enabled: KMouseSensitivity !== null
+        onMoved: if (KMouseSensitivity) KMouseSensitivity.setSensitivity(value)
 
         background: Rectangle {
             x: slider.leftPadding

@@ -18,7 +18,7 @@ MouseArea {
 
     function refresh() {
         isLeft = KConfigCommon.getAutoSwitchIsLeft()
-        localIp.text = qsTr("本地ip: ") + KCloudClipboardMgr.getLocalIp()
+        localIp.text = qsTr("本地ip: ") + (KCloudClipboardMgr ? KCloudClipboardMgr.getLocalIp() : "???")
     }
 
     KPicture {

@@ -15,6 +15,8 @@ Item {
 
     function setSharing(on) {
         KConfigCommon.setClipboard(on)
+        if (!KCloudClipboardMgr)
+            return
         KCloudClipboardMgr.setClipState(on)
         if (on)
             KCloudClipboardMgr.begin()

@@ -83,7 +83,7 @@ class UiPagesTest : public QObject
             {"FSwitchFunction", &m_switch}, {"KCloudClipboardMgr", &m_clipboard}, {"h_lanDeviceList", &m_lanList},
             {"KWinSimulator", &m_win}, {"KMouseSensitivity", &m_sensitivity}};
         for (const auto &d : doubles)
-            if (context->contextProperty(d.first).isNull())
+            if (!context->contextProperty(d.first).value<QObject *>())
                 context->setContextProperty(d.first, d.second);
         if (qmlTypeId("LanDeviceModel", 1, 0, "HLanDeviceModel") < 0)
             qmlRegisterType<TestDoubleLanDeviceModel>("LanDeviceModel", 1, 0, "HLanDeviceModel");
