@@ -14,10 +14,14 @@ Item {
         color: KStyle.headBar
     }
 
+    // 0 to 1: the share of the picture shown. The page gets its size only
+    // after it was created, so the animation runs on the share, not on pixels.
+    property real progress: 0
+
     Item {
         id: reveal
         width: parent.width
-        height: 0
+        height: root.height * root.progress
         clip: true
 
         KPicture {
@@ -27,10 +31,12 @@ Item {
             source: KTranslator.getPngUrl("qrc:/welcome.png")
         }
 
-        NumberAnimation on height {
+        NumberAnimation {
             id: unroll
+            target: root
+            property: "progress"
             from: 0
-            to: root.height
+            to: 1
             duration: 1000
             easing.type: Easing.OutCubic
             running: false
