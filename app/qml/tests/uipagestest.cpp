@@ -125,7 +125,10 @@ private slots:
     {
         m_language = qEnvironmentVariable("ZB310A_UI_LANGUAGE", "en");
         m_scale = qEnvironmentVariable("ZB310A_UI_SCALE", "1").toFloat();
-        m_shots = QStringLiteral(ZB310A_SCREENSHOT_DIR "/%1-scale%2").arg(m_language).arg(m_scale);
+        // The tour (scripts/tour.sh) keeps its screenshots elsewhere.
+        m_shots = QStringLiteral("%1/%2-scale%3")
+                      .arg(qEnvironmentVariable("ZB310A_SCREENSHOT_DIR", ZB310A_SCREENSHOT_DIR), m_language)
+                      .arg(m_scale);
         QDir(m_shots).removeRecursively();
         WarningCatcher::install();
 
