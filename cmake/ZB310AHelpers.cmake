@@ -1,3 +1,59 @@
+# Helpers every CMakeLists.txt of the project uses. One place for what every
+# library and test gets: alias, position independent code, a logging
+# category, the test environment.
+
+# zb310a_add_library(<target> STATIC|SHARED|OBJECT|INTERFACE
+#                    [SOURCES ...] [PUBLIC ...] [PRIVATE ...] [INTERFACE ...]
+#                    [LOG_CATEGORY <identifier> <category name> [LOG_HEADER <file>]])
+# Adds a library <target> with the alias zb310a::<target without "zb310a_">,
+# position independent (static libraries end up in the shared ones), linked
+# to the PUBLIC/PRIVATE/INTERFACE libraries given.
+#
+# LOG_CATEGORY gives the library its own logging category: the header
+# <folder>/<folder name>log.h (or LOG_HEADER), generated in the build tree and
+# included from the build root ("app/device/devicelog.h"), declares
+# <identifier>; the library defines it with <category name>:
+#     qCDebug(lcDevice) << "...";      // QT_LOGGING_RULES="zb310a.device.debug=false"
+function(zb310a_add_library target type)
+  cmake_parse_arguments(L "" "LOG_HEADER" "SOURCES;PUBLIC;PRIVATE;INTERFACE;LOG_CATEGORY" ${ARGN})
+  if(L_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "zb310a_add_library(${target}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
+  endif()
+  string(REGEX REPLACE "^zb310a_" "" alias "${target}")
+  add_library(${target} ${type} ${L_SOURCES})
+  add_library(zb310a::${alias} ALIAS ${target})
+  if(type STREQUAL "INTERFACE")
+    if(L_PUBLIC OR L_PRIVATE OR L_LOG_CATEGORY)
+      message(FATAL_ERROR "zb310a_add_library(${target}): an INTERFACE library takes only INTERFACE links")
+    endif()
+    target_link_libraries(${target} INTERFACE ${L_INTERFACE})
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(${target} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE} INTERFACE ${L_INTERFACE})
+
+  if(L_LOG_CATEGORY)
+    list(LENGTH L_LOG_CATEGORY _n)
+    if(NOT _n EQUAL 2)
+      message(FATAL_ERROR "zb310a_add_library(${target}): LOG_CATEGORY takes an identifier and a category name")
+    endif()
+    list(GET L_LOG_CATEGORY 0 ZB310A_LOG_IDENTIFIER)
+    list(GET L_LOG_CATEGORY 1 ZB310A_LOG_CATEGORY_NAME)
+    if(NOT L_LOG_HEADER)
+      get_filename_component(_folder "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+      string(REPLACE "-" "" _folder "${_folder}")
+      set(L_LOG_HEADER "${_folder}log.h")
+    endif()
+    file(RELATIVE_PATH ZB310A_LOG_HEADER "${PROJECT_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}/${L_LOG_HEADER}")
+    get_filename_component(_stem "${L_LOG_HEADER}" NAME_WE)
+    configure_file(${ZB310A_CMAKE_DIR}/logcategory.h.in ${CMAKE_CURRENT_BINARY_DIR}/${L_LOG_HEADER} @ONLY)
+    configure_file(${ZB310A_CMAKE_DIR}/logcategory.cpp.in ${CMAKE_CURRENT_BINARY_DIR}/${_stem}.cpp @ONLY)
+    target_sources(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${L_LOG_HEADER} ${CMAKE_CURRENT_BINARY_DIR}/${_stem}.cpp)
+    target_link_libraries(${target} PUBLIC Qt5::Core)
+  endif()
+endfunction()
+set(ZB310A_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
 # zb310a_add_qtest(NAME name SOURCES ... LIBS ... [DEFINITIONS ...] [TIMEOUT s] [LABELS ...])
 # Builds one QtTest executable and registers it with CTest. Tests run with an
 # isolated HOME and the offscreen platform so they never touch the user's files

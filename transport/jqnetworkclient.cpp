@@ -5,6 +5,7 @@
 #include "transport/jqnetworkdetail_p.h"
 #include "transport/jqnetworkpackage.h"
 #include "transport/threadpool/jqnetworkthreadpool.h"
+#include "transport/transportlog.h"
 
 namespace {
 // Shared by every client of the process while any of them is alive.
@@ -76,7 +77,7 @@ bool JQNetworkClient::begin()
         }
         const auto where = pool ? pool->getHostAndPortByConnect(connect) : QPair<QString, quint16>();
         if (where.first.isEmpty() || !where.second) {
-            qDebug() << "JQNetworkClient::onPackageReceived: error";
+            qCDebug(lcTransport) << "JQNetworkClient::onPackageReceived: error";
             return;
         }
         const auto keep = pool->sharedConnect(connect.data());
@@ -94,7 +95,7 @@ bool JQNetworkClient::begin()
 void JQNetworkClient::createConnect(const QString &hostName, quint16 port)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::createConnect: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::createConnect: this client need to begin:" << this;
         return;
     }
     for (const auto &pool : connectPools_->all()) {
@@ -114,7 +115,7 @@ void JQNetworkClient::createConnect(const QString &hostName, quint16 port)
 bool JQNetworkClient::waitForCreateConnect(const QString &hostName, quint16 port, int waitTime)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::waitForCreateConnect: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::waitForCreateConnect: this client need to begin:" << this;
         return false;
     }
     if (containsConnect(hostName, port)) {
@@ -194,7 +195,7 @@ JQNetworkConnectSharedPointer JQNetworkClient::getSharedConnect(const QString &h
 JQNetworkConnectPointer JQNetworkClient::getConnect(const QString &hostName, quint16 port)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::getConnect: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::getConnect: this client need to begin:" << this;
         return {};
     }
     return getSharedConnect(hostName, port).data();
@@ -203,7 +204,7 @@ JQNetworkConnectPointer JQNetworkClient::getConnect(const QString &hostName, qui
 bool JQNetworkClient::containsConnect(const QString &hostName, quint16 port)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::containsConnect: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::containsConnect: this client need to begin:" << this;
         return false;
     }
     return !findConnect(hostName, port).isNull();
@@ -217,7 +218,7 @@ qint32 JQNetworkClient::sendPayloadData(const QString &hostName, quint16 port,
                                         const JQNetworkConnectPointerFunction &failCallback)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::sendPayloadData: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::sendPayloadData: this client need to begin:" << this;
         return 0;
     }
     const auto connect = getSharedConnect(hostName, port);
@@ -235,7 +236,7 @@ qint32 JQNetworkClient::sendFileData(const QString &hostName, quint16 port,
                                      const JQNetworkConnectPointerFunction &failCallback)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::sendFileData: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::sendFileData: this client need to begin:" << this;
         return 0;
     }
     const auto connect = getSharedConnect(hostName, port);
