@@ -1,6 +1,23 @@
 # Helpers every CMakeLists.txt of the project uses. One place for what every
-# library and test gets: alias, position independent code, a logging
-# category, the test environment.
+# library and test gets: compile checks, alias, position independent code, a
+# logging category, the test environment.
+
+# zb310a_compile_checks()
+# Warnings for every target of the project (called once by the top level,
+# before any folder is added): -Wall -Wextra, turned into errors with
+# ZB310A_WERROR (CI sets it). ZB310A_SANITIZE instruments every target with
+# the given sanitizers ("address,undefined" or "thread"); a finding ends the
+# program, so it fails its test.
+function(zb310a_compile_checks)
+  add_compile_options(-Wall -Wextra)
+  if(ZB310A_WERROR)
+    add_compile_options(-Werror)
+  endif()
+  if(ZB310A_SANITIZE)
+    add_compile_options(-fsanitize=${ZB310A_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${ZB310A_SANITIZE})
+  endif()
+endfunction()
 
 # zb310a_add_library(<target> STATIC|SHARED|OBJECT|INTERFACE
 #                    [SOURCES ...] [PUBLIC ...] [PRIVATE ...] [INTERFACE ...]

@@ -67,11 +67,9 @@ bool JQNetworkClient::begin()
     JQNetworkDetail::bindConnectPoolCallbacks(connectPoolSettings_, clientSettings_, processorThreadPool_, "JQNetworkClient",
                                               [this](const QString &hostName, quint16 port) { releaseWaiters(hostName, port); });
     // A client has no processors: received packages go to its callback.
-    const auto clientSettings = clientSettings_;
-    const auto processorPool = processorThreadPool_;
-    connectPoolSettings_->packageReceivedCallback = [clientSettings, processorPool](const JQNetworkConnectPointer &connect,
-                                                                                    const JQNetworkConnectPoolPointer &pool,
-                                                                                    const JQNetworkPackageSharedPointer &package) {
+    connectPoolSettings_->packageReceivedCallback = [clientSettings = clientSettings_, processorPool = processorThreadPool_](
+                                                        const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
+                                                        const JQNetworkPackageSharedPointer &package) {
         if (!clientSettings->packageReceivedCallback) {
             return;
         }
