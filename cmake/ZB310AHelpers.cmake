@@ -1,6 +1,6 @@
 # Helpers every CMakeLists.txt of the project uses. One place for what every
-# library and test gets: compile checks, alias, position independent code, a
-# logging category, the test environment.
+# library, test and fuzzer gets: compile checks, alias, position independent
+# code, a logging category, the test environment, the corpus replay.
 
 # zb310a_compile_checks()
 # Warnings for every target of the project (called once by the top level,
@@ -16,6 +16,15 @@ function(zb310a_compile_checks)
   if(ZB310A_SANITIZE)
     add_compile_options(-fsanitize=${ZB310A_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${ZB310A_SANITIZE})
+  endif()
+  if(ZB310A_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      message(FATAL_ERROR "ZB310A_BUILD_FUZZERS needs clang (configure with CC=clang CXX=clang++)")
+    endif()
+    # Everything the harnesses reach is instrumented, so the fuzzer sees (and
+    # the sanitizers check) the code it feeds; the harnesses add libFuzzer.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
   endif()
 endfunction()
 
@@ -95,6 +104,56 @@ function(zb310a_add_qtest)
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
+endfunction()
+
+# zb310a_add_fuzzer(NAME name SOURCES ... LIBS ... [MAX_LEN bytes] [LABELS ...])
+# A libFuzzer harness (SOURCES define LLVMFuzzerTestOneInput) and its kept
+# inputs beside it: fuzz/corpus/ (seeds and a minimised set of what the fuzzer
+# found) and fuzz/regressions/ (every input that once crashed, hung or blew up
+# memory; notes there end in .md).
+# - With ZB310A_BUILD_FUZZERS (clang) it builds the fuzzer <name> and lists it
+#   in fuzzers.txt of the build folder, which scripts/fuzz.sh reads (MAX_LEN,
+#   default 4096, bounds the inputs it makes).
+# - With ZB310A_BUILD_TESTS it builds <name>_replay, the harness with a plain
+#   main() that feeds it every kept input once, and registers it as the CTest
+#   test <name>_corpus, so the kept inputs are checked by every build (and by
+#   the sanitizer builds of CI).
+function(zb310a_add_fuzzer)
+  cmake_parse_arguments(F "" "NAME;MAX_LEN" "SOURCES;LIBS;LABELS" ${ARGN})
+  set(_corpus ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/corpus)
+  set(_regressions ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/regressions)
+  foreach(_dir ${_corpus} ${_regressions})
+    if(NOT IS_DIRECTORY ${_dir})
+      message(FATAL_ERROR "zb310a_add_fuzzer(${F_NAME}): ${_dir} is missing")
+    endif()
+  endforeach()
+  if(NOT F_MAX_LEN)
+    set(F_MAX_LEN 4096)
+  endif()
+  if(ZB310A_BUILD_FUZZERS)
+    add_executable(${F_NAME} ${F_SOURCES})
+    target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+    target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
+    get_property(_listed GLOBAL PROPERTY ZB310A_FUZZERS)
+    if(NOT _listed)
+      cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _zb310a_write_fuzzer_list)
+    endif()
+    set_property(GLOBAL APPEND_STRING PROPERTY ZB310A_FUZZERS
+      "${F_NAME} $<TARGET_FILE:${F_NAME}> ${F_MAX_LEN} ${_corpus} ${_regressions}\n")
+  endif()
+  if(ZB310A_BUILD_TESTS)
+    add_executable(${F_NAME}_replay ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/fuzzreplay.cpp)
+    target_link_libraries(${F_NAME}_replay PRIVATE ${F_LIBS})
+    add_test(NAME ${F_NAME}_corpus COMMAND ${F_NAME}_replay ${_corpus} ${_regressions})
+    set_tests_properties(${F_NAME}_corpus PROPERTIES TIMEOUT 120 LABELS "fuzz;${F_LABELS}"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  endif()
+endfunction()
+
+# One line per fuzzer: name, executable, MAX_LEN, corpus folder, regressions folder.
+function(_zb310a_write_fuzzer_list)
+  get_property(_lines GLOBAL PROPERTY ZB310A_FUZZERS)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/fuzzers.txt CONTENT "${_lines}")
 endfunction()
 
 # zb310a_add_subdirectories()
