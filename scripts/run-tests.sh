@@ -22,4 +22,10 @@ if ! unshare --net true 2> /dev/null; then
   exit 1
 fi
 echo "tests: running in a private network namespace with loopback only"
-exec unshare --net -- bash -c 'ip link set lo up && exec "$@"' tests "${ctest[@]}"
+# X servers started by tests inside the namespace bind their abstract sockets
+# there, so a display number can look free while a real server outside uses
+# it; a private /tmp/.X11-unix keeps their socket files from replacing the
+# real server's.
+mkdir -p /tmp/.X11-unix
+exec unshare --net --mount -- bash -c \
+  'ip link set lo up && mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix && exec "$@"' tests "${ctest[@]}"
