@@ -4,9 +4,9 @@
 #include "app/settings/kconfigcommon.h"
 #include "app/shell/kresolution.h"
 #include "app/shell/ktranslator.h"
+#include "app/shell/shelllog.h"
 
 #include <QApplication>
-#include <QDebug>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QMap>
@@ -96,7 +96,7 @@ bool UIManager::initUI()
     });
     m_tray.show();
     if (!isTrayAvailable())
-        qInfo() << "[Info] This desktop has no system tray: the window stays on screen, and closing it minimises it";
+        qCInfo(lcShell) << "[Info] This desktop has no system tray: the window stays on screen, and closing it minimises it";
 
     m_app = qobject_cast<QApplication *>(QCoreApplication::instance());
     if (QCoreApplication::instance())
@@ -114,7 +114,7 @@ bool UIManager::loadUI()
         m_engine, &QQmlApplicationEngine::objectCreated, QCoreApplication::instance(),
         [mainUrl](QObject *object, const QUrl &url) {
             if (!object && url == mainUrl) {
-                qWarning().noquote() << "[Error] the interface could not be loaded from" << mainUrl.toString();
+                qCWarning(lcShell).noquote() << "[Error] the interface could not be loaded from" << mainUrl.toString();
                 QCoreApplication::exit(-1);
             }
         },
