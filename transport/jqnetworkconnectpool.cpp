@@ -24,10 +24,15 @@ JQNetworkConnectPool::JQNetworkConnectPool(const JQNetworkConnectPoolSettingsSha
     connectSettings_->packageReceivingCallback = [this](const JQNetworkConnectPointer &c, qint32 f, qint64 i, qint64 s, qint64 t) {
         onPackageReceiving(c, f, i, s, t);
     };
-    connectSettings_->packageReceivingCallback2 = [this](const JQNetworkConnectPointer &c, const JQNetworkPackageSharedPointer &p,
-                                                         qint32 f, qint64 i, qint64 s, qint64 t) {
-        onPackageReceiving2(c, p, f, i, s, t);
-    };
+    // Only when someone wants it: a file fragment's bytes are copied for it
+    // (otherwise they go to the file straight from the receive buffer).
+    connectSettings_->packageReceivingCallback2 = nullptr;
+    if (connectPoolSettings_->packageReceivingCallback2) {
+        connectSettings_->packageReceivingCallback2 = [this](const JQNetworkConnectPointer &c, const JQNetworkPackageSharedPointer &p,
+                                                             qint32 f, qint64 i, qint64 s, qint64 t) {
+            onPackageReceiving2(c, p, f, i, s, t);
+        };
+    }
     connectSettings_->packageReceivedCallback = [this](const JQNetworkConnectPointer &c, const JQNetworkPackageSharedPointer &p) {
         onPackageReceived(c, p);
     };

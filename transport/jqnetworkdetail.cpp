@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include "transport/jqnetworkconnect.h"
+
 namespace JQNetworkDetail {
 
 namespace {
@@ -26,6 +28,9 @@ void takeOwnSettingsCopies(JQNetworkConnectPoolSettingsSharedPointer &connectPoo
     connectSettings = JQNetworkConnectSettingsSharedPointer(new JQNetworkConnectSettings(*connectSettings));
     connectSettings->ownRandomFlagMin = ownRandomFlagMin;
     connectSettings->ownRandomFlagMax = ownRandomFlagMax;
+    // One budget for everything all connections of this client or server
+    // hold of what they receive.
+    connectSettings->receiveBudget = QSharedPointer<JQNetworkReceiveBudget>::create(connectSettings->maxReceiveBytesTotal);
 }
 
 JQNetworkThreadPoolSharedPointer takeThreadPool(QWeakPointer<JQNetworkThreadPool> &holder, int threadCount)

@@ -3,6 +3,7 @@
 
 // Pieces the transport's classes share; not part of the interface.
 
+#include <memory>
 #include <utility>
 
 #include <QDebug>
@@ -65,7 +66,8 @@ JQNetworkConnectSettingsSharedPointer newConnectSettings(bool fileTransferEnable
 
 // Replaces both records by copies for the pools of a client or server that
 // begins, so settings changed after begin() do not race with the connections
-// that read them, and gives the connections their own randomFlag range.
+// that read them, gives the connections their own randomFlag range and the
+// receive budget they share.
 void takeOwnSettingsCopies(JQNetworkConnectPoolSettingsSharedPointer &connectPoolSettings,
                            JQNetworkConnectSettingsSharedPointer &connectSettings,
                            qint32 ownRandomFlagMin, qint32 ownRandomFlagMax);
@@ -155,18 +157,20 @@ void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &p
             settings->packageReceivingCallback(connect, where.first, where.second, randomFlag, index, size, total);
         }
     };
-    poolSettings->packageReceivingCallback2 = [settings, hostAndPort, prefix](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
-                                                                              const JQNetworkPackageSharedPointer &package,
-                                                                              qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
-        const auto where = hostAndPort(connect, pool);
-        if (where.first.isEmpty() || !where.second) {
-            qDebug().noquote() << prefix + "::onPackageReceiving: error";
-            return;
-        }
-        if (settings->packageReceivingCallback2) {
+    // Set at begin() or never: its package carries a copy of each fragment.
+    poolSettings->packageReceivingCallback2 = nullptr;
+    if (settings->packageReceivingCallback2) {
+        poolSettings->packageReceivingCallback2 = [settings, hostAndPort, prefix](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
+                                                                                  const JQNetworkPackageSharedPointer &package,
+                                                                                  qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
+            const auto where = hostAndPort(connect, pool);
+            if (where.first.isEmpty() || !where.second) {
+                qDebug().noquote() << prefix + "::onPackageReceiving: error";
+                return;
+            }
             settings->packageReceivingCallback2(connect, package, randomFlag, index, size, total);
-        }
-    };
+        };
+    }
     poolSettings->waitReplyPackageSucceedCallback = [processorPool](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
                                                                     const JQNetworkPackageSharedPointer &package,
                                                                     const JQNetworkConnectPointerAndPackageSharedPointerFunction &callback) {
