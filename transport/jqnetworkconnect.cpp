@@ -367,7 +367,18 @@ QString JQNetworkConnect::safeFileName(const QString &fileName)
     QString name = fileName;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
     name = name.section(QLatin1Char('/'), -1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(0))) {
+    // Only dots ("", ".", "..", "..."): no name of a file of its own. A
+    // leading "~" reads as a home folder to shells and some programs. Control
+    // characters (a newline forges lines of anything that lists the folder)
+    // have no place in a file name.
+    bool onlyDots = true;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            return QString();
+        }
+        onlyDots = onlyDots && c == QLatin1Char('.');
+    }
+    if (onlyDots || name.startsWith(QLatin1Char('~'))) {
         return QString();
     }
     return name;

@@ -168,7 +168,8 @@ public:
     static constexpr int maxUnfinishedReceives = 64;
 
     // The file name a peer gave, reduced to a plain name: its last path
-    // component, or empty when that is empty, "." or "..".
+    // component, or empty when that is unsafe: empty, only dots, starting
+    // with "~", or holding a control character (a newline among them).
     static QString safeFileName(const QString &fileName);
 
     // Bytes held against the bounds of maxReceiveBytesPerConnection.

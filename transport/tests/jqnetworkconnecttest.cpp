@@ -436,7 +436,10 @@ void JQNetworkConnectTest::receivedFileNames_data()
     QTest::newRow("absolute path keeps the last component") << "/tmp/abs.txt" << 5.0 << "abs.txt" << 0x6600;
     QTest::newRow("dot dot refused") << ".." << 5.0 << "" << 0x6600;
     QTest::newRow("dot refused") << "." << 5.0 << "" << 0x6600;
+    QTest::newRow("only dots refused") << "..." << 5.0 << "" << 0x6600;
     QTest::newRow("empty refused") << "" << 5.0 << "" << 0x6600;
+    QTest::newRow("newline refused") << "a\nb.txt" << 5.0 << "" << 0x6600;
+    QTest::newRow("leading tilde refused") << "~user" << 5.0 << "" << 0x6600;
     QTest::newRow("more than any disk refused") << "huge.bin" << 1e18 << "" << 0x6600;
     QTest::newRow("negative size refused") << "neg.bin" << -5.0 << "" << 0x6600;
     QTest::newRow("size below the bytes sent refused") << "short.bin" << 2.0 << "" << 0x6600;
