@@ -93,9 +93,13 @@ JQNetworkConnect::RunOnConnectThreadCallback JQNetworkConnectPool::runOnThisThre
     };
 }
 
-JQNetworkConnect::OnConnectCreatedCallback JQNetworkConnectPool::onConnectCreated(const QString &key, qintptr socketDescriptor)
+JQNetworkConnect::OnConnectCreatedCallback JQNetworkConnectPool::onConnectCreated(const QString &key, qintptr socketDescriptor,
+                                                                                  const std::shared_ptr<void> &ticket)
 {
-    return [this, key, socketDescriptor](const JQNetworkConnectSharedPointer &connect) {
+    return [this, key, socketDescriptor, ticket](const JQNetworkConnectSharedPointer &connect) {
+        if (ticket) {
+            connect->holdUntilDeleted(ticket);
+        }
         QMutexLocker locker(&mutex_);
         connectForConnecting_[connect.data()] = connect;
         if (!key.isEmpty()) {
@@ -128,10 +132,10 @@ void JQNetworkConnectPool::createConnect(const QString &hostName, quint16 port)
     JQNetworkConnect::createConnect(onConnectCreated(key, -1), runOnThisThread(), connectSettings_, hostName, port);
 }
 
-void JQNetworkConnectPool::createConnect(qintptr socketDescriptor)
+void JQNetworkConnectPool::createConnect(qintptr socketDescriptor, const std::shared_ptr<void> &ticket)
 {
     if (QThread::currentThread() != thread()) {
-        runOnThisThread()([this, socketDescriptor]() { createConnect(socketDescriptor); });
+        runOnThisThread()([this, socketDescriptor, ticket]() { createConnect(socketDescriptor, ticket); });
         return;
     }
     {
@@ -140,7 +144,7 @@ void JQNetworkConnectPool::createConnect(qintptr socketDescriptor)
             return;
         }
     }
-    JQNetworkConnect::createConnect(onConnectCreated(QString(), socketDescriptor), runOnThisThread(), connectSettings_, socketDescriptor);
+    JQNetworkConnect::createConnect(onConnectCreated(QString(), socketDescriptor, ticket), runOnThisThread(), connectSettings_, socketDescriptor);
 }
 
 JQNetworkConnectPointer JQNetworkConnectPool::getConnectByHostAndPort(const QString &hostName, quint16 port)

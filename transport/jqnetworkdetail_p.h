@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <QDebug>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QPointer>
@@ -53,6 +54,32 @@ struct ConnectPools
         return pools.values();
     }
 };
+
+// The connections a server holds, counted in total and per peer address.
+class Admission : public std::enable_shared_from_this<Admission>
+{
+public:
+    Admission(int maxTotal, int maxPerAddress);
+
+    // A ticket the connection on socketDescriptor holds as long as it lives;
+    // null when a cap is reached (the caller closes the descriptor).
+    std::shared_ptr<void> admit(qintptr socketDescriptor);
+
+private:
+    void release(const QByteArray &address);
+
+    QMutex mutex_;
+    QHash<QByteArray, int> perAddress_;
+    int total_ = 0;
+    const int maxTotal_;
+    const int maxPerAddress_;
+    // Refusals are logged at most once a second, with their count.
+    qint64 lastRefusalLog_ = 0;
+    int refusedSinceLog_ = 0;
+};
+
+// Closes a socket descriptor nobody adopted.
+void closeDescriptor(qintptr socketDescriptor);
 
 struct Waiter
 {
