@@ -10,9 +10,13 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -1162,6 +1166,11 @@ std::shared_ptr<void> JQNetworkConnect::leaseReceiveBytes(qint64 bytes, qint32 r
         qCDebug(lcTransport) << "JQNetworkConnect: refused" << bytes << "bytes of randomFlag" << randomFlag
                              << "(more than this side holds for what it receives); the connection is closed";
         onReadyToDelete();
+#ifdef __GLIBC__
+        // The allocator would keep what the refused transfers held (large
+        // blocks come from its arenas once one was freed): give it back.
+        ::malloc_trim(0);
+#endif
     }
     return lease;
 }
