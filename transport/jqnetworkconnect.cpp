@@ -27,8 +27,7 @@
 
 #include "transport/jqnetworkdetail_p.h"
 #include "transport/jqnetworkpackage.h"
-
-Q_LOGGING_CATEGORY(lcTransport, "zb310a.transport")
+#include "transport/transportlog.h"
 
 namespace {
 
@@ -302,11 +301,11 @@ JQNetworkConnectSharedPointer JQNetworkConnect::prepareConnect(const OnConnectCr
                                                                const JQNetworkConnectSettingsSharedPointer &connectSettings)
 {
     if (!onConnectCreatedCallback) {
-        qDebug("%s: %s is null", "createConnect", "onConnectCreatedCallback");
+        qCDebug(lcTransport, "%s: %s is null", "createConnect", "onConnectCreatedCallback");
         return {};
     }
     if (!connectSettings) {
-        qDebug("%s: %s is null", "createConnect", "connectSettings");
+        qCDebug(lcTransport, "%s: %s is null", "createConnect", "connectSettings");
         return {};
     }
 
@@ -315,8 +314,8 @@ JQNetworkConnectSharedPointer JQNetworkConnect::prepareConnect(const OnConnectCr
         QMutexLocker locker(&g_defaultProviderMutex);
         if (connectSettings->fileTransferEnabled && !connectSettings->filePathProvider) {
             connectSettings->setFilePathProviderToDefaultDir();
-            qDebug() << "JQNetworkConnect: fileTransfer is enabled, but filePathProvider is null, use default dir:"
-                     << connectSettings->filePathProvider(JQNetworkConnectPointer(), JQNetworkPackageSharedPointer(), QString());
+            qCDebug(lcTransport) << "JQNetworkConnect: fileTransfer is enabled, but filePathProvider is null, use default dir:"
+                                 << connectSettings->filePathProvider(JQNetworkConnectPointer(), JQNetworkPackageSharedPointer(), QString());
         }
     }
 
@@ -430,7 +429,7 @@ bool JQNetworkConnect::canSend(const char *functionName) const
         return false;
     }
     if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", functionName, "runOnConnectThreadCallback_");
+        qCDebug(lcTransport, "%s: %s is null", functionName, "runOnConnectThreadCallback_");
         return false;
     }
     return true;
@@ -488,7 +487,7 @@ void JQNetworkConnect::close()
         return;
     }
     if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", "close", "runOnConnectThreadCallback_");
+        qCDebug(lcTransport, "%s: %s is null", "close", "runOnConnectThreadCallback_");
         return;
     }
     QPointer<JQNetworkConnect> guard(this);
@@ -511,7 +510,7 @@ bool JQNetworkConnect::readySendPayloadData(qint32 randomFlag,
         const auto packages = JQNetworkPackage::createPackagesFromPayloadData(
             targetActionFlag, payloadData, appendData, randomFlag, connectSettings_->maxFragmentSize, false);
         if (packages.isEmpty()) {
-            qDebug() << "JQNetworkConnect::readySendPayloadData: createPackagesFromPayloadData error";
+            qCDebug(lcTransport) << "JQNetworkConnect::readySendPayloadData: createPackagesFromPayloadData error";
             return false;
         }
         readySendPackages(randomFlag, packages, succeedCallback, failCallback);
@@ -538,19 +537,19 @@ bool JQNetworkConnect::readySendFileData(qint32 randomFlag,
     {
         QMutexLocker locker(&mutex_);
         if (waitForSendFiles_.contains(randomFlag)) {
-            qDebug() << "JQNetworkConnect::readySendFileData: file is sending, filePath:" << filePath;
+            qCDebug(lcTransport) << "JQNetworkConnect::readySendFileData: file is sending, filePath:" << filePath;
             return false;
         }
     }
     const QFileInfo currentInfo(filePath);
     if (filePath.isEmpty() || !currentInfo.exists()) {
-        qDebug() << "JQNetworkConnect::readySendFileData: file not exists, filePath:" << filePath;
+        qCDebug(lcTransport) << "JQNetworkConnect::readySendFileData: file not exists, filePath:" << filePath;
         return false;
     }
     // Unbuffered: each fragment is read straight into the send buffer.
     QSharedPointer<QFile> file(new QFile(filePath));
     if (!currentInfo.isFile() || !file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        qDebug() << "JQNetworkConnect::readySendFileData: file open error, filePath:" << filePath;
+        qCDebug(lcTransport) << "JQNetworkConnect::readySendFileData: file open error, filePath:" << filePath;
         return false;
     }
     {
@@ -822,7 +821,7 @@ void JQNetworkConnect::sendDataRequestToRemote(qint8 packageFlag, qint32 randomF
 void JQNetworkConnect::sendDataRequestToRemote(const JQNetworkPackageSharedPointer &package)
 {
     if (!tcpSocket_) {
-        qDebug("%s: %s is null", "sendDataRequestToRemote", "tcpSocket_");
+        qCDebug(lcTransport, "%s: %s is null", "sendDataRequestToRemote", "tcpSocket_");
         return;
     }
     switch (package->packageFlag()) {
@@ -831,7 +830,7 @@ void JQNetworkConnect::sendDataRequestToRemote(const JQNetworkPackageSharedPoint
         sendDataRequestToRemote(package->packageFlag(), package->randomFlag());
         break;
     default:
-        qDebug() << "JQNetworkConnect::realSendDataRequest: Unknow packageFlag:" << package->packageFlag();
+        qCDebug(lcTransport) << "JQNetworkConnect::realSendDataRequest: Unknow packageFlag:" << package->packageFlag();
         break;
     }
 }
@@ -839,7 +838,7 @@ void JQNetworkConnect::sendDataRequestToRemote(const JQNetworkPackageSharedPoint
 void JQNetworkConnect::startTimerForConnectToHostTimeOut()
 {
     if (timerForConnectToHostTimeOut_) {
-        qDebug() << "startTimerForConnectToHostTimeOut: error, timer already started";
+        qCDebug(lcTransport) << "startTimerForConnectToHostTimeOut: error, timer already started";
         return;
     }
     if (connectSettings_->connectToHostWaitTime == -1) {
@@ -883,7 +882,7 @@ void JQNetworkConnect::onTcpSocketStateChanged()
         return;
     }
     if (!tcpSocket_) {
-        qDebug("%s: %s is null", "onTcpSocketStateChanged", "tcpSocket_");
+        qCDebug(lcTransport, "%s: %s is null", "onTcpSocketStateChanged", "tcpSocket_");
         return;
     }
 
@@ -922,7 +921,7 @@ void JQNetworkConnect::onTcpSocketStateChanged()
         }
         break;
     default:
-        qDebug() << "onTcpSocketStateChanged: unknow error:" << error;
+        qCDebug(lcTransport) << "onTcpSocketStateChanged: unknow error:" << error;
         break;
     }
 
@@ -1013,7 +1012,7 @@ void JQNetworkConnect::onTcpSocketReadyRead()
         return;
     }
     if (!tcpSocket_) {
-        qDebug("%s: %s is null", "onTcpSocketReadyRead", "tcpSocket_");
+        qCDebug(lcTransport, "%s: %s is null", "onTcpSocketReadyRead", "tcpSocket_");
         return;
     }
     // Keep this connection (and its buffer) alive even if a callback below
@@ -1187,7 +1186,7 @@ bool JQNetworkConnect::onPackageArrived(const JQNetworkPackage::View &view, bool
 
     if (!view.isComplete()) {
         if (view.packageFlag != JQNetworkPackage::DataTransportPackage) {
-            qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: unknow packageFlag:" << view.packageFlag;
+            qCDebug(lcTransport) << "JQNetworkConnect::onTcpSocketReadyRead: unknow packageFlag:" << view.packageFlag;
             return true;
         }
         return onFragmentArrived(view, requested);
@@ -1279,12 +1278,12 @@ bool JQNetworkConnect::onPackageArrived(const JQNetworkPackage::View &view, bool
     case JQNetworkPackage::DataRequestPackage: {
         auto it = sendPayloadPool_.find(randomFlag);
         if (it == sendPayloadPool_.end()) {
-            qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: no contains randonFlag:" << randomFlag;
+            qCDebug(lcTransport) << "JQNetworkConnect::onTcpSocketReadyRead: no contains randonFlag:" << randomFlag;
             return true;
         }
         const qint64 total = it->payload.size();
         if (it->offset >= total) {
-            qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: packages is empty:" << randomFlag;
+            qCDebug(lcTransport) << "JQNetworkConnect::onTcpSocketReadyRead: packages is empty:" << randomFlag;
             sendPayloadPool_.erase(it);
             return true;
         }
@@ -1302,7 +1301,7 @@ bool JQNetworkConnect::onPackageArrived(const JQNetworkPackage::View &view, bool
             sending = waitForSendFiles_.value(randomFlag);
         }
         if (!sending.file) {
-            qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: Not contains file, randomFlag:" << randomFlag;
+            qCDebug(lcTransport) << "JQNetworkConnect::onTcpSocketReadyRead: Not contains file, randomFlag:" << randomFlag;
             return true;
         }
         const qint64 read = sendFileFragment(randomFlag, sending);
@@ -1321,7 +1320,7 @@ bool JQNetworkConnect::onPackageArrived(const JQNetworkPackage::View &view, bool
                                           this, randomFlag, position - read, read, fileSize);
     }
     default:
-        qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: unknow packageFlag (isCompletePackage):" << view.packageFlag;
+        qCDebug(lcTransport) << "JQNetworkConnect::onTcpSocketReadyRead: unknow packageFlag (isCompletePackage):" << view.packageFlag;
         return true;
     }
 }
@@ -1330,7 +1329,7 @@ bool JQNetworkConnect::onFragmentArrived(const JQNetworkPackage::View &view, boo
 {
     const qint32 randomFlag = view.randomFlag;
     if (!connectSettings_->packageReceivingCallback) {
-        qDebug("%s: %s is null", "onTcpSocketReadyRead", "connectSettings_->packageReceivingCallback");
+        qCDebug(lcTransport, "%s: %s is null", "onTcpSocketReadyRead", "connectSettings_->packageReceivingCallback");
         return false;
     }
 
@@ -1407,7 +1406,7 @@ void JQNetworkConnect::onDataTransportPackageReceived(const JQNetworkPackageShar
             onFileDataTransportPackageReceived(package, true, fileData, fileDataSize, requested);
             return;
         default:
-            qDebug() << "JQNetworkConnect::onDataTransportPackageReceived: Unknow packageFlag:" << package->packageFlag();
+            qCDebug(lcTransport) << "JQNetworkConnect::onDataTransportPackageReceived: Unknow packageFlag:" << package->packageFlag();
             return;
         }
     }
@@ -1464,12 +1463,12 @@ bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackage
             return false;
         }
         if (!connectSettings_->filePathProvider) {
-            qDebug("%s: %s is null", "onFileDataTransportPackageReceived", "connectSettings_->filePathProvider");
+            qCDebug(lcTransport, "%s: %s is null", "onFileDataTransportPackageReceived", "connectSettings_->filePathProvider");
             return false;
         }
         const QString filePath = connectSettings_->filePathProvider(this, package, fileName);
         if (filePath.isEmpty()) {
-            qDebug() << "JQNetworkConnect::onFileDataTransportPackageReceived: File path is empty, fileName:" << fileName;
+            qCDebug(lcTransport) << "JQNetworkConnect::onFileDataTransportPackageReceived: File path is empty, fileName:" << fileName;
             return false;
         }
         if (receivePayloadPackagePool_.size() + receivedFilePackagePool_.size() >= maxUnfinishedReceives) {
@@ -1480,7 +1479,7 @@ bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackage
         const QFileInfo fileInfo(filePath);
         const QDir dir = fileInfo.absoluteDir();
         if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
-            qDebug() << "JQNetworkConnect::onFileDataTransportPackageReceived: mkpath error, filePath:" << filePath;
+            qCDebug(lcTransport) << "JQNetworkConnect::onFileDataTransportPackageReceived: mkpath error, filePath:" << filePath;
             return false;
         }
         const QStorageInfo storage(dir.absolutePath());
@@ -1495,14 +1494,13 @@ bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackage
         const int descriptor = openReceivedFile(filePath, &why);
         if (descriptor < 0) {
             qCDebug(lcTransport) << "JQNetworkConnect::onFileDataTransportPackageReceived: refused," << why << "filePath:" << filePath;
-            qDebug() << "JQNetworkConnect::onFileDataTransportPackageReceived: Open file error, filePath:" << filePath;
             return false;
         }
         started.descriptor = ownedDescriptor(descriptor);
         started.filePath = filePath;
         started.fileSize = fileSize;
         if (::ftruncate(descriptor, 0) != 0 || ::ftruncate(descriptor, fileSize) != 0) {
-            qDebug() << "JQNetworkConnect::onFileDataTransportPackageReceived: File resize error, filePath:" << filePath;
+            qCDebug(lcTransport) << "JQNetworkConnect::onFileDataTransportPackageReceived: File resize error, filePath:" << filePath;
             removeReceivedFile(filePath, descriptor);
             return false;
         }
@@ -1545,7 +1543,7 @@ bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackage
     Q_UNUSED(data);
     Q_UNUSED(size);
     Q_UNUSED(requested);
-    qDebug() << "JQNetworkConnect::onFileDataTransportPackageReceived: file transfer needs a Unix system";
+    qCDebug(lcTransport) << "JQNetworkConnect::onFileDataTransportPackageReceived: file transfer needs a Unix system";
     return false;
 #endif
 }
@@ -1566,11 +1564,11 @@ void JQNetworkConnect::onTcpSocketConnectToHostTimeOut()
         return;
     }
     if (!timerForConnectToHostTimeOut_) {
-        qDebug("%s: %s is null", "onTcpSocketConnectToHostTimeOut", "timerForConnectToHostTimeOut_");
+        qCDebug(lcTransport, "%s: %s is null", "onTcpSocketConnectToHostTimeOut", "timerForConnectToHostTimeOut_");
         return;
     }
     if (!tcpSocket_) {
-        qDebug("%s: %s is null", "onTcpSocketConnectToHostTimeOut", "tcpSocket_");
+        qCDebug(lcTransport, "%s: %s is null", "onTcpSocketConnectToHostTimeOut", "tcpSocket_");
         return;
     }
     JQNetworkDetail::callIfSet(connectSettings_->connectToHostTimeoutCallback, "onTcpSocketConnectToHostTimeOut",
@@ -1596,7 +1594,7 @@ void JQNetworkConnect::onSendPackageCheck()
         }
         const auto failCallback = it->failCallback;
         if (failCallback && !connectSettings_->waitReplyPackageFailCallback) {
-            qDebug("%s: %s is null", "onSendPackageCheck", "connectSettings_->waitReplyPackageFailCallback");
+            qCDebug(lcTransport, "%s: %s is null", "onSendPackageCheck", "connectSettings_->waitReplyPackageFailCallback");
             break;
         }
         waitReplyCallbacks_.erase(it);

@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include "transport/transportlog.h"
+
 namespace {
 
 // Byte offsets of the head fields (see the table in the header).
@@ -619,7 +621,7 @@ const char *JQNetworkPackage::mixRefusal(bool otherComplete, bool otherAbandoned
 
 void JQNetworkPackage::abandonOnMix(const char *reason)
 {
-    qDebug() << "JQNetworkPackage::mixPackage:" << reason;
+    qCDebug(lcTransport) << "JQNetworkPackage::mixPackage:" << reason;
     isAbandonPackage_ = true;
 }
 
