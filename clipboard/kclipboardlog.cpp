@@ -1,0 +1,3 @@
+#include "clipboard/kclipboardlog.h"
+
+Q_LOGGING_CATEGORY(lcClipboard, "zb310a.clipboard")
