@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
@@ -41,6 +42,11 @@ signals:
     // The contents changed, whoever changed them (this process included).
     void changed();
 };
+
+// MIME data that offers local files the way file managers do: "text/uri-list"
+// (CRLF after each URL), "x-special/gnome-copied-files" ("copy", then one URL
+// a line) and the paths as text.
+QMimeData *createFileListMimeData(const QStringList &paths);
 
 // The clipboard chosen at start; the Linux one unless another was installed.
 Clipboard &clipboard();
