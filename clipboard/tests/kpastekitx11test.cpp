@@ -200,6 +200,13 @@ void KPasteKitX11Test::ownChangesReachOtherProgramsOnly()
     Reports reports(&watcher);
     QVERIFY(watcher.beginWatch());
 
+    // Another program, started after this one, copies last; this program
+    // has seen no input since: its set must still win.
+    Owner owner({"--text", "copied later by another program"});
+    QVERIFY(owner.owns());
+    QTRY_COMPARE(reports.entries, QStringList{"text:copied later by another program"});
+    reports.entries.clear();
+
     watcher.setText(QString::fromUtf8("set for the peer, 对端"));
     QTRY_VERIFY(platform::clipboard().mimeData() && platform::clipboard().mimeData()->hasText());
     QJsonObject seen = readClipboard();

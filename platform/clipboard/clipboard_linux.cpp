@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMimeData>
+#include <QX11Info>
 
 namespace platform {
 namespace {
@@ -39,16 +40,30 @@ public:
             delete data;
             return;
         }
+        refreshServerTime();
         clipboard_->setMimeData(data, QClipboard::Clipboard);
     }
 
     void clear() override
     {
-        if (clipboard_)
-            clipboard_->clear(QClipboard::Clipboard);
+        if (!clipboard_)
+            return;
+        refreshServerTime();
+        clipboard_->clear(QClipboard::Clipboard);
     }
 
 private:
+    // X11 takes the clipboard for the time a program gives, and Qt gives the
+    // time of the last input event it saw. A program that sets the clipboard
+    // without input of its own (content from the peer) would give a time
+    // older than the last copy: the X server ignores such a request, and
+    // other Qt programs take it for an old one. A fresh server time avoids both.
+    static void refreshServerTime()
+    {
+        if (QX11Info::isPlatformX11())
+            QX11Info::setAppTime(QX11Info::getTimestamp());
+    }
+
     QClipboard *clipboard_ = nullptr;
 };
 

@@ -18,7 +18,8 @@
 //       bytes as they are, --qimage a decoded image that Qt encodes on
 //       request) until "quit" or the end of input; prints "owned" after each
 //       set and "lost" when another program takes the clipboard.
-//       Commands: text T | text-file F | image F | qimage F | files PATH... | secret on|off | quit
+//       Commands: text T | text-file F | image F | qimage F | files PATH[<tab>PATH...] |
+//                 secret on|off | quit
 //
 //   zb310a-clip get [--text-out F] [--image-out F]
 //       Prints the clipboard's formats, kind and digests once, and exits.
@@ -420,7 +421,8 @@ int runSet(const QStringList &arguments)
             } else if (command == "secret") {
                 secret = rest == "on";
             } else if (command == "files") {
-                own("files", QString(), rest.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+                // Paths may hold blanks: several are separated by tabs.
+                own("files", QString(), rest.split(QLatin1Char('\t'), Qt::SkipEmptyParts));
             } else {
                 own(command, rest, {});
             }
