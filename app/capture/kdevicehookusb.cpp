@@ -8,6 +8,7 @@
 #include "app/settings/kfunccommon.h"
 #include "app/common/kmsgmanager.h"
 #include "driver/core/vlusbioctl.h"
+#include "platform/services.h"
 
 Q_LOGGING_CATEGORY(lcCapture, "zb310a.capture")
 

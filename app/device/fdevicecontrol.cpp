@@ -7,10 +7,9 @@
 
 #include <cstring>
 
+using namespace platform::receiver;
+
 namespace {
-constexpr quint16 kReceiverVendorId = 0x2F1C;
-constexpr quint16 kCommandUsage = 0x0E;
-constexpr quint16 kCommandUsagePage = 0xFF00;
 
 // Lower-case hexadecimal without leading zeros, as the log shows bytes.
 QString hexByte(quint8 b)
@@ -43,10 +42,10 @@ bool FDeviceControl::initDevice(int id)
         device = nullptr;
     }
     device = new KHID::KUSBDevice;
-    bool ok = device->initDevice(kReceiverVendorId, productId, kCommandUsage, kCommandUsagePage, 0);
+    bool ok = device->initDevice(kVendorId, productId, kCommandUsage, kCommandUsagePage, 0);
     for (int retry = 0; !ok && retry < kOpenRetries; ++retry) {
         devicePause(1000);
-        ok = device->initDevice(kReceiverVendorId, productId, kCommandUsage, kCommandUsagePage, 0);
+        ok = device->initDevice(kVendorId, productId, kCommandUsage, kCommandUsagePage, 0);
     }
     initialised = ok;
     qDebug() << "[INFO] init device" << initialised;
@@ -86,11 +85,11 @@ quint32 FDeviceControl::readRfAddress()
         return 0;
     }
     clearBuffers();
-    request[0] = 0xAC;
+    request[0] = kCommandRfAddress;
     devicePause(10);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         devicePause(40);
-        if (!write(12, false))
+        if (!write(kRequestLength, false))
             continue;
         devicePause(40);
         if (read(false))
@@ -103,17 +102,17 @@ bool FDeviceControl::startAndPoll(quint8 command, int validFrom, int validTo)
 {
     clearBuffers();
     request[0] = command;
-    request[1] = 0x01;
+    request[1] = kDataStart;
     devicePause(10);
-    if (!write(12))
+    if (!write(kRequestLength))
         return false;
     devicePause(40);
     if (!read())
         return false;
-    request[1] = 0x00;
+    request[1] = kDataPoll;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         devicePause(40);
-        if (!write(12))
+        if (!write(kRequestLength))
             continue;
         devicePause(40);
         if (!read())
@@ -131,19 +130,19 @@ bool FDeviceControl::readDeviceInfo(quint32 rf[6], int *currentId, int *power)
         qDebug() << "device no init";
         return false;
     }
-    if (!startAndPoll(0xAE, 7, 30))
+    if (!startAndPoll(kCommandDeviceInfo, kInfoFirstRf, kInfoFirstRf + 4 * kSlots - 1))
         return false;
-    for (int i = 0; i < 6; ++i) {
-        const quint8 *p = answer + 7 + 4 * i;
+    for (int i = 0; i < kSlots; ++i) {
+        const quint8 *p = answer + kInfoFirstRf + 4 * i;
         rf[i] = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
     }
-    *currentId = answer[6];
-    *power = answer[5];
+    *currentId = answer[kInfoCurrentSlot];
+    *power = answer[kInfoBattery];
     qDebug().noquote() << "当前设备型号:" << hexByte(answer[1]) + hexByte(answer[2]) + hexByte(answer[3]) + hexByte(answer[4]);
     qDebug().noquote() << "设备电量:" << answer[5];
     qDebug().noquote() << "设备ID号:" << answer[6];
-    for (int i = 0; i < 6; ++i) {
-        const quint8 *p = answer + 7 + 4 * i;
+    for (int i = 0; i < kSlots; ++i) {
+        const quint8 *p = answer + kInfoFirstRf + 4 * i;
         qDebug().noquote() << QStringLiteral("设备%1RF地址:").arg(i) << hexByte(p[0]) << hexByte(p[1]) << hexByte(p[2])
                            << hexByte(p[3]);
     }
@@ -156,9 +155,9 @@ bool FDeviceControl::readDeviceMatrix(quint8 array[6])
         qDebug() << "device no init";
         return false;
     }
-    if (!startAndPoll(0xB1, 1, 6))
+    if (!startAndPoll(kCommandReadMatrix, kMatrixAnswer, kMatrixAnswer + kMatrixLength - 1))
         return false;
-    memcpy(array, answer + 1, 6);
+    memcpy(array, answer + kMatrixAnswer, kMatrixLength);
     qDebug().noquote() << "设备矩阵信息:" << hexByte(answer[1]) << hexByte(answer[2]) << hexByte(answer[3])
                        << hexByte(answer[4]) << hexByte(answer[5]) << hexByte(answer[6]);
     return true;
@@ -167,14 +166,14 @@ bool FDeviceControl::readDeviceMatrix(quint8 array[6])
 bool FDeviceControl::sendDeviceMatrix(const quint8 *data, int *length)
 {
     clearBuffers();
-    request[0] = 0xB0;
+    request[0] = kCommandWriteMatrix;
     // Only 11 data bytes fit behind B0 in the 12-byte request.
     const int n = qBound(0, length ? *length : 0, kMaxMatrixBytes);
     if (n > 0)
         memcpy(request + 1, data, size_t(n));
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         devicePause(40);
-        if (!write(12))
+        if (!write(kRequestLength))
             continue;
         devicePause(40);
         if (read())
@@ -186,14 +185,14 @@ bool FDeviceControl::sendDeviceMatrix(const quint8 *data, int *length)
 
 void FDeviceControl::switchDevice(int id, int x, int y, quint32 rf)
 {
-    quint8 payload[32] = {};
-    payload[0] = 0xAD;
+    quint8 payload[kSwitchRequestLength] = {};
+    payload[0] = kCommandSwitchHost;
     payload[1] = quint8(x & 0xFF);
     payload[2] = quint8((x >> 8) & 0xFF);
     payload[3] = quint8(y & 0xFF);
     payload[4] = quint8((y >> 8) & 0xFF);
     payload[5] = quint8(id);
-    if (quint8(id) == 0xFF) {
+    if (quint8(id) == kSwitchByRfAddress) {
         payload[6] = quint8(rf >> 24);
         payload[7] = quint8(rf >> 16);
         payload[8] = quint8(rf >> 8);
@@ -201,7 +200,7 @@ void FDeviceControl::switchDevice(int id, int x, int y, quint32 rf)
     }
     devicePause(10);
     if (device)
-        device->setOutputReport(kReportId, payload, 32);
+        device->setOutputReport(kReportId, payload, kSwitchRequestLength);
 }
 
 // ------------------------------------------------------------ multi-host data
@@ -340,16 +339,24 @@ void FDeviceControl::getDevicePower()
 
 void FDeviceControl::writeDeviceArray(QByteArray array)
 {
+    const QString failed = tr("Switch failed. Please click again with the mouse to try");
     quint8 bytes[kSlots];
-    quint8 readBack[kSlots];
-    int length = kSlots;
     // An array six bytes cannot encode is refused rather than written garbled.
-    const bool ok = encodeDeviceArray(array, bytes) && sendDeviceMatrix(bytes, &length)
-                    && (devicePause(40), readDeviceMatrix(readBack)) && memcmp(bytes, readBack, kSlots) == 0;
-    if (ok)
+    if (!encodeDeviceArray(array, bytes)) {
+        Q_EMIT sigSetMsg(false, failed);
+        return;
+    }
+    int length = kSlots;
+    const bool sent = sendDeviceMatrix(bytes, &length);
+    // The pause and the read-back follow a failed send too: the log then
+    // shows what the mouse holds, and the device gets the same rhythm.
+    devicePause(40);
+    quint8 readBack[kSlots];
+    const bool read = readDeviceMatrix(readBack);
+    if (sent && read && memcmp(bytes, readBack, kSlots) == 0)
         Q_EMIT sigArrayUpdate(array);
     else
-        Q_EMIT sigSetMsg(false, tr("Switch failed. Please click again with the mouse to try"));
+        Q_EMIT sigSetMsg(false, failed);
 }
 
 void FDeviceControl::addDeviceId(int id, bool onlySet)
@@ -409,7 +416,7 @@ void FDeviceControl::deleteDeviceID(int id, bool onlySet)
 
     bool cleared = false;
     if (id >= 0 && id < kSlots) {
-        const quint8 clear[kSlots] = {0x3F, quint8(1 << id), 0xFF, 0xFF, 0xFF, 0xFF};
+        const quint8 clear[kSlots] = {kClearSlots, quint8(1 << id), 0xFF, 0xFF, 0xFF, 0xFF};
         int length = kSlots;
         if (sendDeviceMatrix(clear, &length)) {
             devicePause(10);

@@ -4,13 +4,14 @@
 
 #include <QDebug>
 
+#include "platform/receiver/receiverprotocol.h"
+
 #include <cstring>
 
-namespace {
-constexpr quint16 kReceiverVendorId = 0x2F1C;
-constexpr quint16 kInterruptUsagePage = 0xFF01;
-constexpr quint8 kInterruptReportId = 9;
-} // namespace
+using platform::receiver::kInterruptReportId;
+using platform::receiver::kInterruptUsage;
+using platform::receiver::kInterruptUsagePage;
+using platform::receiver::kVendorId;
 
 FInterruputRead::FInterruputRead(QObject *parent) : QThread(parent) {}
 
@@ -51,10 +52,10 @@ void FInterruputRead::runReader()
         device = nullptr;
     }
     device = new KHID::KUSBDevice;
-    bool ok = device->initDevice(kReceiverVendorId, productId, 0, kInterruptUsagePage, 0);
+    bool ok = device->initDevice(kVendorId, productId, kInterruptUsage, kInterruptUsagePage, 0);
     for (int retry = 0; !ok && retry < kOpenRetries && !m_stop; ++retry) {
         devicePause(1000);
-        ok = device->initDevice(kReceiverVendorId, productId, 0, kInterruptUsagePage, 0);
+        ok = device->initDevice(kVendorId, productId, kInterruptUsage, kInterruptUsagePage, 0);
     }
     if (!ok) {
         qDebug() << "interrputRead initDevice error";

@@ -2,6 +2,7 @@
 
 #include "app/common/appconstants.h"
 #include "platform/inputdevices/inputdevices.h"
+#include "platform/services.h"
 #include "app/device/khid.h"
 #include "app/device/khidwatcher.h"
 
@@ -9,7 +10,8 @@
 #include <QSet>
 
 const QString KDeviceWatcher::kInterfaceZero = QStringLiteral("MI_00");
-const QString KDeviceWatcher::kReceiverVendor = QStringLiteral("VID_2F1C");
+const QString KDeviceWatcher::kReceiverVendor =
+    QStringLiteral("VID_%1").arg(kReceiverVendorId, 4, 16, QLatin1Char('0')).toUpper();
 const QStringList KDeviceWatcher::kBleDeviceNames = {
     QStringLiteral("{00001812-0000-1000-8000-00805f9b34fb}_Dev_VID&02000e_PID&3412"),
     QStringLiteral("{00001124-0000-1000-8000-00805f9b34fb}_Dev_VID&00021c2f_PID&8618"),

@@ -1,5 +1,7 @@
 #include "app/device/khid.h"
 
+#include "platform/services.h"
+
 #include <QDebug>
 
 #include <cstdio>

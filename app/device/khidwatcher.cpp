@@ -1,6 +1,7 @@
 #include "app/device/khidwatcher.h"
 
 #include "platform/hid/hid.h"
+#include "platform/services.h"
 
 #include <QDebug>
 

@@ -1,5 +1,7 @@
 #include "app/device/kusbdevice.h"
 
+#include "platform/services.h"
+
 #include <QDebug>
 
 #include <cstdio>

@@ -4,15 +4,15 @@
 #include "app/device/kusbdevice.h"
 #include "app/device/mousecommunitiynewdevice.h"
 
+#include "platform/receiver/receiverprotocol.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 
-namespace {
-constexpr quint16 kReceiverVendorId = 0x2F1C;
-constexpr quint16 kReceiverProductId = 0x2030;
-constexpr quint16 kCommandUsage = 0x0E;
-constexpr quint16 kCommandUsagePage = 0xFF00;
-} // namespace
+using platform::receiver::kCommandUsage;
+using platform::receiver::kCommandUsagePage;
+using platform::receiver::kProductId;
+using platform::receiver::kVendorId;
 
 MCPairMutiThreadWork::MCPairMutiThreadWork(QObject *parent) : QObject(parent) {}
 
@@ -41,7 +41,7 @@ void MCPairMutiThreadWork::slotStartPair()
 
     bool found = false;
     KHID::enumerateDevices([&](KHidDetail d, bool &carryOn) {
-        if (d.vendorID == kReceiverVendorId && d.productID == kReceiverProductId) {
+        if (d.vendorID == kVendorId && d.productID == kProductId) {
             found = true;
             carryOn = false;
         }
@@ -52,8 +52,8 @@ void MCPairMutiThreadWork::slotStartPair()
     }
 
     MouseCommunity::DeviceInfo info;
-    info.vendorId = kReceiverVendorId;
-    info.productId = kReceiverProductId;
+    info.vendorId = kVendorId;
+    info.productId = kProductId;
     info.usage = kCommandUsage;
     info.usagePage = kCommandUsagePage;
     if (mMouse->device)

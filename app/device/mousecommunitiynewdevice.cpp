@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+using namespace platform::receiver;
+
 MouseCommunitiyNewDevice::MouseCommunitiyNewDevice(QObject *parent) : MouseCommunity(parent)
 {
     hasDevice = false;
@@ -57,23 +59,23 @@ bool MouseCommunitiyNewDevice::exchange(int length, int pauseMs)
 bool MouseCommunitiyNewDevice::startPairing()
 {
     clearBuffers();
-    outPayload[0] = 0xA0;
-    outPayload[1] = 0x81;
-    outPayload[2] = pairType == 1 ? 1 : 2;
+    outPayload[0] = kCommandStartPairing;
+    outPayload[1] = kPairingStart;
+    outPayload[2] = pairType == 1 ? kPairingModeOne : kPairingModeTwo;
     outPayload[3] = quint8(pairDeviceId & 0xFF);
     memset(outPayload + 4, 0xFF, 8);
-    return exchange(12, 50);
+    return exchange(kRequestLength, 50);
 }
 
 bool MouseCommunitiyNewDevice::pollPairing()
 {
     clearBuffers();
-    outPayload[0] = 0xA1;
-    outPayload[1] = 0x01;
+    outPayload[0] = kCommandPairing;
+    outPayload[1] = kPairingPoll;
     int errors = 0;
     for (int poll = 0; poll < kPolls; ++poll) {
         devicePause(300);
-        if (!write(2)) {
+        if (!write(kPairingRequestLength)) {
             if (++errors >= kPollErrors)
                 return false;
             continue;
@@ -84,7 +86,7 @@ bool MouseCommunitiyNewDevice::pollPairing()
                 return false;
             continue;
         }
-        if (inReport[0] == 1 && (inReport[1] == 1 || inReport[1] == 2)) {
+        if (inReport[0] == kAnswerDone && (inReport[1] == kPairingModeOne || inReport[1] == kPairingModeTwo)) {
             qDebug() << "对码成功";
             return true;
         }
@@ -95,21 +97,21 @@ bool MouseCommunitiyNewDevice::pollPairing()
 bool MouseCommunitiyNewDevice::endPairing()
 {
     clearBuffers();
-    outPayload[0] = 0xA1;
-    outPayload[1] = 0x84;
-    return exchange(2, 50);
+    outPayload[0] = kCommandPairing;
+    outPayload[1] = kPairingEnd;
+    return exchange(kPairingRequestLength, 50);
 }
 
 quint8 MouseCommunitiyNewDevice::readStatusByte()
 {
     clearBuffers();
-    outPayload[0] = 0xA7;
+    outPayload[0] = kCommandStatusByte;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         devicePause(50);
-        if (!write(4))
+        if (!write(kStatusRequestLength))
             continue;
         devicePause(50);
-        if (read() && inReport[0] == 1)
+        if (read() && inReport[0] == kAnswerDone)
             return inReport[1];
     }
     return 0;

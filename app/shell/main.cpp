@@ -4,7 +4,9 @@
 #include "app/common/kappcommon.h"
 #include "app/shell/logfilehandler.h"
 #include "app/shell/qtsingleapplication.h"
+#include "app/shell/quitonsignal.h"
 #include "app/shell/startupoptions.h"
+#include "platform/services.h"
 
 #include <QDebug>
 
@@ -30,9 +32,15 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // Chosen once, before any object opens a device.
+    // SIGTERM (end of the desktop session), SIGINT and SIGHUP end the event
+    // loop, so the program-wide objects are torn down and the settings saved.
+    QuitOnSignal quitOnSignal;
+
+    // The platform services are chosen once, before any object uses one.
     if (options.simulator)
         DemoDevices::install();
+    else
+        platform::Services::install(platform::Services::linuxProfile());
 
     AppManager *manager = AppManager::instance();
     QObject::connect(&app, &QtSingleApplication::messageReceived, manager, &AppManager::messageReceived);

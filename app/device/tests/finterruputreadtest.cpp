@@ -10,6 +10,7 @@ class FInterruputReadTest : public QObject
     FakeClock *clock = nullptr;
 
 private Q_SLOTS:
+    void initTestCase() { platform::Services::install(platform::Services::simulatedProfile()); }
     void init() { clock = FakeClock::install(); }
     void cleanup() { KDeviceClock::setInstance(nullptr); }
 
