@@ -33,7 +33,7 @@ class KPASTEKIT_EXPORT KOLEClipboardMgr : public QObject
     Q_DISABLE_COPY(KOLEClipboardMgr)
 
 public:
-    // clipboard: a clipboard of its own instead of the process's one (not owned).
+    // clipboard: the clipboard to share (not owned); null: the desktop's.
     KOLEClipboardMgr(const KOLEClipboardSettings &settings, KOLECLipboardType type, platform::Clipboard *clipboard = nullptr);
     ~KOLEClipboardMgr() override;
 

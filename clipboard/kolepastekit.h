@@ -15,7 +15,7 @@ class KPASTEKIT_EXPORT KOLEPasteKit : public KPasteKit
 
 public:
     KOLEPasteKit();
-    // clipboard: a clipboard of its own instead of the process's one (not owned).
+    // clipboard: the clipboard to share (not owned); null: the desktop's.
     explicit KOLEPasteKit(const KOLEClipboardSettings &settings, platform::Clipboard *clipboard = nullptr);
     ~KOLEPasteKit() override;
 

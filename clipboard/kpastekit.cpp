@@ -13,7 +13,8 @@
 // KPasteKitPrivate
 
 KPasteKitPrivate::KPasteKitPrivate(platform::Clipboard *clipboard)
-    : clipboard_(clipboard ? clipboard : &platform::clipboard())
+    : ownClipboard_(clipboard ? nullptr : platform::createLinuxClipboard())
+    , clipboard_(clipboard ? clipboard : ownClipboard_.get())
 {
     qRegisterMetaType<KFileInfo>("KFileInfo");
     qRegisterMetaType<KFileInfoList>("KFileInfoList");

@@ -26,8 +26,9 @@ class KPASTEKIT_EXPORT KPasteKit : public QObject
     Q_DISABLE_COPY(KPasteKit)
 
 public:
+    // Watches the desktop's clipboard.
     KPasteKit();
-    // With a clipboard of its own instead of the process's one (not owned).
+    // Watches this clipboard instead (not owned; it outlives the watcher).
     explicit KPasteKit(platform::Clipboard *clipboard);
     ~KPasteKit() override;
 

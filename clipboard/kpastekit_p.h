@@ -6,11 +6,11 @@
 #include <QMutex>
 #include <QObject>
 
+#include <memory>
+
 #include "clipboard/kclipboardtypes.h"
 
-namespace platform {
-class Clipboard;
-}
+#include "platform/clipboard/clipboard.h"
 
 // The MIME formats the watcher reads and writes beyond text and images.
 namespace KClipboardFormats {
@@ -68,6 +68,9 @@ public slots:
     virtual void onSetFiles(KClipboardFiles files);
 
 protected:
+    // The desktop's clipboard when none was handed in: a library takes its
+    // backends from its user, never from a registry of its own.
+    std::unique_ptr<platform::Clipboard> ownClipboard_;
     platform::Clipboard *clipboard_;
     QMetaObject::Connection watchConnection_;
 

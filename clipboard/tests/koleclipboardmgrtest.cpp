@@ -15,7 +15,7 @@
 #include "clipboard/koleclipboardmsgserver.h"
 #include "clipboard/kolepastekit.h"
 #include "clipboard/tests/clipboardtestsupport.h"
-#include "platform/clipboard/clipboard.h"
+#include "platform/clipboard/clipboard_sim.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace {
 // took from the peer.
 struct Side
 {
-    std::unique_ptr<platform::Clipboard> clipboard = platform::createSimClipboard();
+    std::unique_ptr<platform::Clipboard> clipboard = std::make_unique<platform::SimClipboard>();
     std::unique_ptr<KOLEClipboardMgr> manager;
     QAtomicInt received;
     KOLEClipboardSettings settings;

@@ -13,7 +13,7 @@
 #include "clipboard/kolepastekit.h"
 #include "clipboard/kpastekit.h"
 #include "clipboard/kpastekit_p.h"
-#include "platform/clipboard/clipboard.h"
+#include "platform/clipboard/clipboard_sim.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ private:
 
 void KPasteKitTest::init()
 {
-    clipboard_ = platform::createSimClipboard();
+    clipboard_ = std::make_unique<platform::SimClipboard>();
 }
 
 void KPasteKitTest::reportsEachKind_data()

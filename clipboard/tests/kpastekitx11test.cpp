@@ -121,6 +121,8 @@ private slots:
 
 private:
     QTemporaryDir temp_;
+    // This process's view of the desktop clipboard, to look at what it holds.
+    std::unique_ptr<platform::Clipboard> desktop_ = platform::createLinuxClipboard();
 };
 
 void KPasteKitX11Test::initTestCase()
@@ -208,7 +210,7 @@ void KPasteKitX11Test::ownChangesReachOtherProgramsOnly()
     reports.entries.clear();
 
     watcher.setText(QString::fromUtf8("set for the peer, 对端"));
-    QTRY_VERIFY(platform::clipboard().mimeData() && platform::clipboard().mimeData()->hasText());
+    QTRY_VERIFY(desktop_->mimeData() && desktop_->mimeData()->hasText());
     QJsonObject seen = readClipboard();
     QCOMPARE(seen.value("text").toString(), QString::fromUtf8("set for the peer, 对端"));
 
@@ -216,7 +218,7 @@ void KPasteKitX11Test::ownChangesReachOtherProgramsOnly()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray png = file.readAll();
     watcher.setImage(testImage(), png);
-    QTRY_VERIFY(platform::clipboard().mimeData() && platform::clipboard().mimeData()->hasImage());
+    QTRY_VERIFY(desktop_->mimeData() && desktop_->mimeData()->hasImage());
     seen = readClipboard({"--image-out", temp_.path() + "/read.png"});
     QCOMPARE(seen.value("kind").toString(), QStringLiteral("image"));
     QCOMPARE(QImage(temp_.path() + "/read.png").convertToFormat(QImage::Format_ARGB32), testImage());

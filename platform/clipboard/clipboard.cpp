@@ -3,21 +3,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include <mutex>
-
 namespace platform {
-namespace {
-std::mutex g_backendMutex;
-std::unique_ptr<Clipboard> g_backend;
-} // namespace
-
-Clipboard &clipboard()
-{
-    std::lock_guard<std::mutex> lock(g_backendMutex);
-    if (!g_backend)
-        g_backend = createLinuxClipboard();
-    return *g_backend;
-}
 
 QMimeData *createFileListMimeData(const QStringList &paths)
 {
@@ -35,12 +21,6 @@ QMimeData *createFileListMimeData(const QStringList &paths)
     data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
     data->setText(plain.join(QLatin1Char('\n')));
     return data;
-}
-
-void setClipboard(std::unique_ptr<Clipboard> backend)
-{
-    std::lock_guard<std::mutex> lock(g_backendMutex);
-    g_backend = std::move(backend);
 }
 
 } // namespace platform

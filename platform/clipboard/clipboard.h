@@ -48,18 +48,10 @@ signals:
 // a line) and the paths as text.
 QMimeData *createFileListMimeData(const QStringList &paths);
 
-// The clipboard chosen at start; the Linux one unless another was installed.
-Clipboard &clipboard();
-// Replaces the clipboard in use (start-up and tests); the old one is deleted.
-void setClipboard(std::unique_ptr<Clipboard> backend);
-
 // Linux: the desktop's clipboard through Qt (X11, or Wayland through Qt's own
-// plugin). Needs a QGuiApplication.
+// plugin). Works once the program has a QGuiApplication; without one the
+// clipboard stays empty and takes nothing. Each call makes a new view of the
+// one desktop clipboard. The simulated one: SimClipboard (clipboard_sim.h).
 std::unique_ptr<Clipboard> createLinuxClipboard();
-
-// Simulated: a clipboard that exists only in this process. Each one is its own
-// clipboard, so one process can play several computers. setMimeData from a
-// test plays "another program copied this".
-std::unique_ptr<Clipboard> createSimClipboard();
 
 } // namespace platform

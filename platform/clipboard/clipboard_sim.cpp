@@ -1,36 +1,27 @@
-#include "platform/clipboard/clipboard.h"
+#include "platform/clipboard/clipboard_sim.h"
 
 #include <QMimeData>
 
 namespace platform {
-namespace {
 
-class SimClipboard final : public Clipboard
+SimClipboard::SimClipboard() = default;
+SimClipboard::~SimClipboard() = default;
+
+const QMimeData *SimClipboard::mimeData() const
 {
-public:
-    const QMimeData *mimeData() const override { return data_.get(); }
+    return data_.get();
+}
 
-    void setMimeData(QMimeData *data) override
-    {
-        data_.reset(data);
-        emit changed();
-    }
-
-    void clear() override
-    {
-        data_.reset();
-        emit changed();
-    }
-
-private:
-    std::unique_ptr<QMimeData> data_;
-};
-
-} // namespace
-
-std::unique_ptr<Clipboard> createSimClipboard()
+void SimClipboard::setMimeData(QMimeData *data)
 {
-    return std::make_unique<SimClipboard>();
+    data_.reset(data);
+    emit changed();
+}
+
+void SimClipboard::clear()
+{
+    data_.reset();
+    emit changed();
 }
 
 } // namespace platform

@@ -64,6 +64,13 @@
 
 namespace {
 
+// This desktop's clipboard (the tool uses no other platform service).
+platform::Clipboard &desktop()
+{
+    static const std::unique_ptr<platform::Clipboard> clipboard = platform::createLinuxClipboard();
+    return *clipboard;
+}
+
 // Lists longer than this are printed as their count only.
 constexpr int kMaxPrintedItems = 1000;
 // Texts up to this many characters are printed whole.
@@ -236,7 +243,8 @@ int runPeer(const QStringList &arguments)
         settings.maxItemBytes = parser.value("max-item-bytes").toLongLong();
     }
 
-    auto *manager = new KOLEClipboardMgr(settings, parser.isSet("hold") ? KOLECLipboardHoldUntilPushed : KOLECLipboardPushEveryChange);
+    auto *manager = new KOLEClipboardMgr(settings, parser.isSet("hold") ? KOLECLipboardHoldUntilPushed : KOLECLipboardPushEveryChange,
+                                         &desktop());
     if (parser.isSet("allow")) {
         manager->setAllowedSenders(QStringList{settings.remoteHost} + parser.values("allow"));
     }
@@ -278,9 +286,9 @@ int runPeer(const QStringList &arguments)
     });
     QObject::connect(watcher, &KPasteKit::sigClipboardNotShared, &context, []() { printLine(event("not-shared")); });
     // The moment this desktop's clipboard changed, whoever changed it.
-    QObject::connect(&platform::clipboard(), &platform::Clipboard::changed, &context, []() {
+    QObject::connect(&desktop(), &platform::Clipboard::changed, &context, []() {
         const qint64 t = nowMicroseconds();
-        QJsonObject object = describeClipboard(platform::clipboard().mimeData());
+        QJsonObject object = describeClipboard(desktop().mimeData());
         object.insert("t", double(t));
         printLine(event("clipboard", object));
     });
@@ -380,8 +388,8 @@ int runSet(const QStringList &arguments)
     bool secret = parser.isSet("secret");
     const QMimeData *owned = nullptr;
     QObject context;
-    QObject::connect(&platform::clipboard(), &platform::Clipboard::changed, &context, [&owned]() {
-        if (owned && platform::clipboard().mimeData() != owned) {
+    QObject::connect(&desktop(), &platform::Clipboard::changed, &context, [&owned]() {
+        if (owned && desktop().mimeData() != owned) {
             owned = nullptr;
             printLine(event("lost"));
         }
@@ -394,7 +402,7 @@ int runSet(const QStringList &arguments)
             return;
         }
         owned = nullptr;
-        platform::clipboard().setMimeData(data);
+        desktop().setMimeData(data);
         owned = data;
         printLine(event("owned", {{"kind", kind}}));
     };
@@ -442,7 +450,7 @@ int runGet(const QStringList &arguments)
         {"image-out", "Write the image (PNG) here.", "file"},
     });
     parser.process(arguments);
-    const QMimeData *data = platform::clipboard().mimeData();
+    const QMimeData *data = desktop().mimeData();
     if (data && parser.isSet("text-out")) {
         QFile file(parser.value("text-out"));
         if (file.open(QIODevice::WriteOnly)) {
@@ -460,9 +468,9 @@ int runWatch()
 {
     installLogPrinter(true);
     QObject context;
-    QObject::connect(&platform::clipboard(), &platform::Clipboard::changed, &context, []() {
+    QObject::connect(&desktop(), &platform::Clipboard::changed, &context, []() {
         const qint64 t = nowMicroseconds();
-        QJsonObject object = describeClipboard(platform::clipboard().mimeData());
+        QJsonObject object = describeClipboard(desktop().mimeData());
         object.insert("t", double(t));
         object.insert("readT", double(nowMicroseconds()));
         printLine(event("changed", object));
