@@ -31,6 +31,14 @@
 //       Sends one raw message to a message server and prints its reply
 //       ("reply" with the payload) or "no-reply". Exit status 0 on a reply.
 //
+//   zb310a-clip sink --bind ADDRESS --port P
+//   zb310a-clip probe --to HOST:PORT
+//       The transport alone, for comparison: the sink answers every payload
+//       with a short reply; the probe sends "payload N" (a command) as a
+//       fresh transport client per send, as the clipboard client does, and
+//       prints "probe" with the microseconds from before the client was made
+//       to the reply.
+//
 // Started outside a private network namespace, "peer" talks to the real LAN
 // address it is given: use it only with computers you mean to share with.
 
@@ -61,6 +69,7 @@
 #include "transport/jqnetworkclient.h"
 #include "transport/jqnetworkconnect.h"
 #include "transport/jqnetworkpackage.h"
+#include "transport/jqnetworkserver.h"
 
 namespace {
 
@@ -558,19 +567,91 @@ int runSend(const QStringList &arguments)
     return status;
 }
 
+// ---------------------------------------------------------------------------
+// sink, probe
+
+int runSink(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOptions({{"bind", "Address to listen on.", "address", "127.0.0.1"}, {"port", "Port.", "port", "0"}});
+    parser.process(arguments);
+    auto server = JQNetworkServer::createServer(quint16(parser.value("port").toUInt()), QHostAddress(parser.value("bind")), false);
+    server->serverSettings()->packageReceivedCallback = [](const JQNetworkConnectPointer &connect, const JQNetworkPackageSharedPointer &package) {
+        if (connect) {
+            connect->replyPayloadData(package->randomFlag(), R"({"message":"","succeed":true})", QVariantMap());
+        }
+    };
+    if (!server->begin()) {
+        return fail("sink: cannot listen");
+    }
+    printLine(event("listening", {{"port", server->serverPort()}}));
+    LineReader reader([](const QString &line) { if (line == "quit") QCoreApplication::quit(); },
+                      []() { QCoreApplication::quit(); });
+    const int status = QCoreApplication::exec();
+    server.clear();
+    return status;
+}
+
+int runProbe(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOptions({{"to", "HOST:PORT of a sink.", "address"}});
+    parser.process(arguments);
+    const QString to = parser.value("to");
+    const int colon = to.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0) {
+        return fail("probe needs --to HOST:PORT");
+    }
+    const QString host = to.left(colon);
+    const quint16 port = quint16(to.mid(colon + 1).toUInt());
+    QList<JQNetworkClientSharedPointer> clients;
+    LineReader reader(
+        [&](const QString &line) {
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (words.value(0) == "quit") {
+                QCoreApplication::quit();
+                return;
+            }
+            if (words.value(0) != "payload" || words.size() != 2) {
+                printLine(event("error", {{"text", "unknown command: " + line}}));
+                return;
+            }
+            const qint64 bytes = words[1].toLongLong();
+            const QByteArray payload(int(bytes), 'p');
+            const qint64 start = nowMicroseconds();
+            auto client = JQNetworkClient::createClient(false);
+            client->begin();
+            clients << client;
+            const qint32 id = client->sendPayloadData(
+                host, port, "probe", payload, QVariantMap(),
+                [start, bytes](const JQNetworkConnectPointer &, const JQNetworkPackageSharedPointer &) {
+                    const qint64 end = nowMicroseconds();
+                    printLine(event("probe", {{"bytes", double(bytes)}, {"us", double(end - start)}}));
+                },
+                [bytes](const JQNetworkConnectPointer &) { printLine(event("probe-failed", {{"bytes", double(bytes)}})); });
+            if (!id) {
+                printLine(event("probe-failed", {{"bytes", double(bytes)}}));
+            }
+        },
+        []() { QCoreApplication::quit(); });
+    const int status = QCoreApplication::exec();
+    clients.clear();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (mode == "send") {
+    if (mode == "send" || mode == "sink" || mode == "probe") {
         QCoreApplication app(argc, argv);
         QStringList arguments = app.arguments();
         arguments.removeAt(1);
-        return runSend(arguments);
+        return mode == "send" ? runSend(arguments) : mode == "sink" ? runSink(arguments) : runProbe(arguments);
     }
     if (mode != "peer" && mode != "set" && mode != "get" && mode != "watch") {
-        std::fprintf(stderr, "usage: zb310a-clip peer|set|get|watch|send [options] (see the source's head or --help of each mode)\n");
+        std::fprintf(stderr, "usage: zb310a-clip peer|set|get|watch|send|sink|probe [options] (see the source's head or --help of each mode)\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
