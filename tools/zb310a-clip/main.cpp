@@ -4,12 +4,13 @@
 //
 //   zb310a-clip peer --local ADDRESS --remote ADDRESS [--msg-port P] [--file-port P]
 //                    [--remote-msg-port P] [--remote-file-port P] [--hold]
-//                    [--allow ADDRESS]... [--max-item-bytes N] [--no-logs]
+//                    [--allow ADDRESS]... [--max-item-bytes N] [--no-logs] [--light]
 //       Runs one side: the peer manager with its message server on
 //       ADDRESS:P, watching this desktop's clipboard and sharing it with the
 //       peer at --remote (push every change, or with --hold only on "send").
 //       Prints what it sees and sends ("local", "received", "array",
-//       "require", "clipboard", "mgr", "log" events).
+//       "require", "clipboard", "mgr", "log" events; --light: no digests
+//       and no "clipboard" events, which read the clipboard again).
 //       Commands: send | send IP PORT | array HEX IP | allow ADDRESS... |
 //                 require PATH | quit
 //
@@ -84,6 +85,9 @@ platform::Clipboard &desktop()
 constexpr int kMaxPrintedItems = 1000;
 // Texts up to this many characters are printed whole.
 constexpr int kMaxPrintedText = 256;
+// peer --light: no digests and no "clipboard" lines, so that printing costs
+// the measured path nothing (the benchmark's sending side).
+bool g_light = false;
 
 int fail(const QString &message)
 {
@@ -144,7 +148,9 @@ QJsonObject describeText(const QString &text)
     const QByteArray utf8 = text.toUtf8();
     object.insert("kind", "text");
     object.insert("bytes", utf8.size());
-    object.insert("sha256", sha256(utf8));
+    if (!g_light) {
+        object.insert("sha256", sha256(utf8));
+    }
     if (text.size() <= kMaxPrintedText) {
         object.insert("text", text);
     }
@@ -157,7 +163,9 @@ QJsonObject describeImage(const QImage &image)
     object.insert("kind", "image");
     object.insert("width", image.width());
     object.insert("height", image.height());
-    object.insert("pixels", image.isNull() ? QString() : imageDigest(image));
+    if (!g_light) {
+        object.insert("pixels", image.isNull() ? QString() : imageDigest(image));
+    }
     return object;
 }
 
@@ -234,9 +242,11 @@ int runPeer(const QStringList &arguments)
         {"allow", "Also take messages from this address.", "address"},
         {"max-item-bytes", "Largest text or image sent or taken.", "bytes"},
         {"no-logs", "Do not print log lines."},
+        {"light", "No digests and no \"clipboard\" lines (nothing read twice)."},
     });
     parser.process(arguments);
     installLogPrinter(!parser.isSet("no-logs"));
+    g_light = parser.isSet("light");
     if (!parser.isSet("local") || !parser.isSet("remote")) {
         return fail("peer needs --local and --remote");
     }
@@ -296,6 +306,9 @@ int runPeer(const QStringList &arguments)
     QObject::connect(watcher, &KPasteKit::sigClipboardNotShared, &context, []() { printLine(event("not-shared")); });
     // The moment this desktop's clipboard changed, whoever changed it.
     QObject::connect(&desktop(), &platform::Clipboard::changed, &context, []() {
+        if (g_light) {
+            return;
+        }
         const qint64 t = nowMicroseconds();
         QJsonObject object = describeClipboard(desktop().mimeData());
         object.insert("t", double(t));
