@@ -1,7 +1,7 @@
 #include "clipboard/kolepastekit.h"
 #include "clipboard/kolepastekit_p.h"
 
-#include "clipboard/kclipboardlog.h"
+#include "clipboard/clipboardlog.h"
 
 // ---------------------------------------------------------------------------
 // KOLEPasteKitPrivate

@@ -1,3 +1,0 @@
-#include "clipboard/kclipboardlog.h"
-
-Q_LOGGING_CATEGORY(lcClipboard, "zb310a.clipboard")
