@@ -1,5 +1,6 @@
 #include "platform/services.h"
 
+#include "platform/clipboard/clipboard_sim.h"
 #include "platform/driverlink/driverlink_sim.h"
 #include "platform/hid/hid_sim.h"
 #include "platform/inputdevices/inputdevices_sim.h"
@@ -51,6 +52,7 @@ Services Services::linuxProfile()
     s.inputDevices = createLinuxInputDevices();
     s.driverLink = createLinuxDriverLink();
     s.secrets = createLinuxSecrets();
+    s.clipboard = createLinuxClipboard();
     return s;
 }
 
@@ -61,16 +63,19 @@ Services Services::simulatedProfile()
     s.inputDevices = std::make_unique<SimInputDevices>();
     s.driverLink = std::make_unique<SimDriverLink>();
     s.secrets = std::make_unique<SimSecrets>();
+    s.clipboard = std::make_unique<SimClipboard>();
     return s;
 }
 
 void Services::install(Services services)
 {
-    if (!services.hid || !services.inputDevices || !services.driverLink || !services.secrets)
+    if (!services.hid || !services.inputDevices || !services.driverLink || !services.secrets || !services.clipboard)
         qFatal("platform: Services::install() needs a backend for every service");
     // Notifications belong to the main thread, whichever thread installs.
-    if (QCoreApplication *app = QCoreApplication::instance())
+    if (QCoreApplication *app = QCoreApplication::instance()) {
         services.hid->moveToThread(app->thread());
+        services.clipboard->moveToThread(app->thread());
+    }
     auto *installed = new Services(std::move(services));
     const Services *expected = nullptr;
     if (!g_services.compare_exchange_strong(expected, installed, std::memory_order_acq_rel))
@@ -87,9 +92,11 @@ HidBackend &hid() { return use(&Services::hid, "hid"); }
 InputDevices &inputDevices() { return use(&Services::inputDevices, "inputdevices"); }
 DriverLink &driverLink() { return use(&Services::driverLink, "driverlink"); }
 Secrets &secrets() { return use(&Services::secrets, "secrets"); }
+Clipboard &clipboard() { return use(&Services::clipboard, "clipboard"); }
 
 SimHidBackend &simulatedHid() { return simulated<SimHidBackend>(hid(), "hid"); }
 SimInputDevices &simulatedInputDevices() { return simulated<SimInputDevices>(inputDevices(), "inputdevices"); }
 SimDriverLink &simulatedDriverLink() { return simulated<SimDriverLink>(driverLink(), "driverlink"); }
+SimClipboard &simulatedClipboard() { return simulated<SimClipboard>(clipboard(), "clipboard"); }
 
 } // namespace platform

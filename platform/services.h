@@ -4,10 +4,12 @@
 
 namespace platform {
 
+class Clipboard;
 class DriverLink;
 class HidBackend;
 class InputDevices;
 class Secrets;
+class SimClipboard;
 class SimDriverLink;
 class SimHidBackend;
 class SimInputDevices;
@@ -37,6 +39,7 @@ struct Services
     std::unique_ptr<InputDevices> inputDevices;
     std::unique_ptr<DriverLink> driverLink;
     std::unique_ptr<Secrets> secrets;
+    std::unique_ptr<Clipboard> clipboard;
 
     Services();
     Services(Services &&) noexcept;
@@ -59,11 +62,13 @@ HidBackend &hid();
 InputDevices &inputDevices();
 DriverLink &driverLink();
 Secrets &secrets();
+Clipboard &clipboard();
 
 // The simulated backends in use, for the code that plays the hardware behind
 // them (the demo mode, tests). Fatal when the program installed another one.
 SimHidBackend &simulatedHid();
 SimInputDevices &simulatedInputDevices();
 SimDriverLink &simulatedDriverLink();
+SimClipboard &simulatedClipboard();
 
 } // namespace platform
