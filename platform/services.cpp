@@ -3,6 +3,7 @@
 #include "platform/driverlink/driverlink_sim.h"
 #include "platform/hid/hid_sim.h"
 #include "platform/inputdevices/inputdevices_sim.h"
+#include "platform/processes/processes_sim.h"
 #include "platform/secrets/secrets_sim.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,7 @@ Services Services::linuxProfile()
     s.inputDevices = createLinuxInputDevices();
     s.driverLink = createLinuxDriverLink();
     s.secrets = createLinuxSecrets();
+    s.processes = createLinuxProcesses();
     return s;
 }
 
@@ -61,12 +63,14 @@ Services Services::simulatedProfile()
     s.inputDevices = std::make_unique<SimInputDevices>();
     s.driverLink = std::make_unique<SimDriverLink>();
     s.secrets = std::make_unique<SimSecrets>();
+    s.processes = std::make_unique<SimProcesses>();
     return s;
 }
 
 void Services::install(Services services)
 {
-    if (!services.hid || !services.inputDevices || !services.driverLink || !services.secrets)
+    if (!services.hid || !services.inputDevices || !services.driverLink || !services.secrets
+        || !services.processes)
         qFatal("platform: Services::install() needs a backend for every service");
     // Notifications belong to the main thread, whichever thread installs.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -87,9 +91,11 @@ HidBackend &hid() { return use(&Services::hid, "hid"); }
 InputDevices &inputDevices() { return use(&Services::inputDevices, "inputdevices"); }
 DriverLink &driverLink() { return use(&Services::driverLink, "driverlink"); }
 Secrets &secrets() { return use(&Services::secrets, "secrets"); }
+Processes &processes() { return use(&Services::processes, "processes"); }
 
 SimHidBackend &simulatedHid() { return simulated<SimHidBackend>(hid(), "hid"); }
 SimInputDevices &simulatedInputDevices() { return simulated<SimInputDevices>(inputDevices(), "inputdevices"); }
 SimDriverLink &simulatedDriverLink() { return simulated<SimDriverLink>(driverLink(), "driverlink"); }
+SimProcesses &simulatedProcesses() { return simulated<SimProcesses>(processes(), "processes"); }
 
 } // namespace platform

@@ -7,10 +7,12 @@ namespace platform {
 class DriverLink;
 class HidBackend;
 class InputDevices;
+class Processes;
 class Secrets;
 class SimDriverLink;
 class SimHidBackend;
 class SimInputDevices;
+class SimProcesses;
 
 // The operating-system services of one program: one backend per service.
 //
@@ -37,6 +39,7 @@ struct Services
     std::unique_ptr<InputDevices> inputDevices;
     std::unique_ptr<DriverLink> driverLink;
     std::unique_ptr<Secrets> secrets;
+    std::unique_ptr<Processes> processes;
 
     Services();
     Services(Services &&) noexcept;
@@ -59,11 +62,13 @@ HidBackend &hid();
 InputDevices &inputDevices();
 DriverLink &driverLink();
 Secrets &secrets();
+Processes &processes();
 
 // The simulated backends in use, for the code that plays the hardware behind
 // them (the demo mode, tests). Fatal when the program installed another one.
 SimHidBackend &simulatedHid();
 SimInputDevices &simulatedInputDevices();
 SimDriverLink &simulatedDriverLink();
+SimProcesses &simulatedProcesses();
 
 } // namespace platform
