@@ -1,10 +1,10 @@
 #include "watcher/driverwatcher.h"
 
+#include "watcher/watcherlog.h"
+
 #include <QDir>
 
 #include <optional>
-
-Q_LOGGING_CATEGORY(lcWatcher, "zb310a.watcher")
 
 const QString DriverWatcher::kDriverName = QStringLiteral("ZB310ADriver");
 

@@ -2,13 +2,10 @@
 
 #include "platform/processes/processes.h"
 
-#include <QLoggingCategory>
 #include <QString>
 
 #include <chrono>
 #include <functional>
-
-Q_DECLARE_LOGGING_CATEGORY(lcWatcher)
 
 // Restarts the main program: ends every copy of it that runs from the
 // watcher's folder, then starts it again from there.

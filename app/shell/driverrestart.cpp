@@ -1,8 +1,8 @@
 #include "app/shell/driverrestart.h"
 
+#include "app/shell/shelllog.h"
 #include "platform/processes/processes.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 
@@ -15,16 +15,16 @@ bool startWatcher(platform::Processes &processes, const QString &programFolder)
     const QString watcher = QDir(programFolder).filePath(kWatcherProgram);
     const QFileInfo info(watcher);
     if (!info.isFile() || !info.isExecutable()) {
-        qWarning().noquote() << "[Error] restart: no watcher program at" << watcher;
+        qCWarning(lcShell).noquote() << "[Error] restart: no watcher program at" << watcher;
         return false;
     }
     // No elevation is needed to end and start one's own program.
     qint64 pid = 0;
     if (!processes.startDetached(watcher, {}, programFolder, QProcessEnvironment::systemEnvironment(), &pid)) {
-        qWarning().noquote() << "[Error] restart: cannot start" << watcher;
+        qCWarning(lcShell).noquote() << "[Error] restart: cannot start" << watcher;
         return false;
     }
-    qInfo().noquote() << "[Info] restart: driver watcher started, pid" << pid;
+    qCInfo(lcShell).noquote() << "[Info] restart: driver watcher started, pid" << pid;
     return true;
 }
 

@@ -10,8 +10,6 @@ using platform::Processes;
 using platform::SimProcesses;
 using ms = std::chrono::milliseconds;
 
-Q_DECLARE_METATYPE(std::chrono::milliseconds)
-
 namespace {
 
 const QString kFolder = QStringLiteral("/opt/zb310a/bin");
@@ -27,10 +25,6 @@ struct Sent
     Processes::Signal signal;
     bool operator==(const Sent &o) const { return at == o.at && signal == o.signal; }
 };
-QDebug operator<<(QDebug d, const Sent &s)
-{
-    return d << s.at.count() << (s.signal == Processes::Signal::Kill ? "KILL" : "TERM");
-}
 
 } // namespace
 Q_DECLARE_METATYPE(QList<Sent>)

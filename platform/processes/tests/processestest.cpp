@@ -256,10 +256,18 @@ private slots:
     {
         platform::SimProcesses sim;
         using P = platform::SimProcesses;
-        const qint64 ours = sim.add({0, "/opt/ZB310ADriver", {"-d"}, {}, P::Owner::Us, P::OnTerminate::Exit,
-                                     P::OnKill::Exit, 300ms});
-        const qint64 other = sim.add({0, "/opt/ZB310ADriver", {}, {}, P::Owner::OtherUser});
-        sim.add({0, "/bin/sh", {"/opt/ZB310ADriver"}, {}});
+        P::Process copy;
+        copy.executable = "/opt/ZB310ADriver";
+        copy.arguments = QStringList{"-d"};
+        copy.exitDelay = 300ms;
+        const qint64 ours = sim.add(copy);
+        P::Process otherUser = copy;
+        otherUser.owner = P::Owner::OtherUser;
+        const qint64 other = sim.add(otherUser);
+        P::Process mentioning;
+        mentioning.executable = "/bin/sh";
+        mentioning.arguments = QStringList{"/opt/ZB310ADriver"};
+        sim.add(mentioning);
         QCOMPARE(sim.findByExecutable("/opt/ZB310ADriver", 30s).pids, QList<qint64>{ours});
         QVERIFY(!sim.sendSignal(other, "/opt/ZB310ADriver", Processes::Signal::Kill));
         QCOMPARE(sim.launchOf(ours, "/opt/ZB310ADriver")->arguments, QStringList{"-d"});
