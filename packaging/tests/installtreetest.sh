@@ -62,7 +62,8 @@ target_link_libraries(consumer PRIVATE ZB310A::KPeerKit)
 CMAKE
 cat > "$stage/consumer/main.cpp" <<'CPP'
 #include "discovery/kpeerkit.h"
-int main() { return sizeof(KPeerKit) > 0 ? 0 : 1; }
+// Calls into the library, so the linker keeps it (Debian links --as-needed).
+int main() { KPeerKit kit; return kit.running() ? 1 : 0; }
 CPP
 cmake -S "$stage/consumer" -B "$stage/consumer/build" -DCMAKE_PREFIX_PATH="$root" > "$stage/consumer.log" 2>&1 \
   || { cat "$stage/consumer.log"; fail "find_package(ZB310A)"; }
