@@ -4,6 +4,7 @@
 #include "platform/driverlink/driverlink_sim.h"
 #include "platform/hid/hid_sim.h"
 #include "platform/inputdevices/inputdevices_sim.h"
+#include "platform/processes/processes_sim.h"
 #include "platform/secrets/secrets_sim.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ Services Services::linuxProfile()
     s.driverLink = createLinuxDriverLink();
     s.secrets = createLinuxSecrets();
     s.clipboard = createLinuxClipboard();
+    s.processes = createLinuxProcesses();
     return s;
 }
 
@@ -64,12 +66,14 @@ Services Services::simulatedProfile()
     s.driverLink = std::make_unique<SimDriverLink>();
     s.secrets = std::make_unique<SimSecrets>();
     s.clipboard = std::make_unique<SimClipboard>();
+    s.processes = std::make_unique<SimProcesses>();
     return s;
 }
 
 void Services::install(Services services)
 {
-    if (!services.hid || !services.inputDevices || !services.driverLink || !services.secrets || !services.clipboard)
+    if (!services.hid || !services.inputDevices || !services.driverLink || !services.secrets
+        || !services.clipboard || !services.processes)
         qFatal("platform: Services::install() needs a backend for every service");
     // Notifications belong to the main thread, whichever thread installs.
     if (QCoreApplication *app = QCoreApplication::instance()) {
@@ -93,10 +97,12 @@ InputDevices &inputDevices() { return use(&Services::inputDevices, "inputdevices
 DriverLink &driverLink() { return use(&Services::driverLink, "driverlink"); }
 Secrets &secrets() { return use(&Services::secrets, "secrets"); }
 Clipboard &clipboard() { return use(&Services::clipboard, "clipboard"); }
+Processes &processes() { return use(&Services::processes, "processes"); }
 
 SimHidBackend &simulatedHid() { return simulated<SimHidBackend>(hid(), "hid"); }
 SimInputDevices &simulatedInputDevices() { return simulated<SimInputDevices>(inputDevices(), "inputdevices"); }
 SimDriverLink &simulatedDriverLink() { return simulated<SimDriverLink>(driverLink(), "driverlink"); }
 SimClipboard &simulatedClipboard() { return simulated<SimClipboard>(clipboard(), "clipboard"); }
+SimProcesses &simulatedProcesses() { return simulated<SimProcesses>(processes(), "processes"); }
 
 } // namespace platform

@@ -8,11 +8,13 @@ class Clipboard;
 class DriverLink;
 class HidBackend;
 class InputDevices;
+class Processes;
 class Secrets;
 class SimClipboard;
 class SimDriverLink;
 class SimHidBackend;
 class SimInputDevices;
+class SimProcesses;
 
 // The operating-system services of one program: one backend per service.
 //
@@ -40,6 +42,7 @@ struct Services
     std::unique_ptr<DriverLink> driverLink;
     std::unique_ptr<Secrets> secrets;
     std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<Processes> processes;
 
     Services();
     Services(Services &&) noexcept;
@@ -63,6 +66,7 @@ InputDevices &inputDevices();
 DriverLink &driverLink();
 Secrets &secrets();
 Clipboard &clipboard();
+Processes &processes();
 
 // The simulated backends in use, for the code that plays the hardware behind
 // them (the demo mode, tests). Fatal when the program installed another one.
@@ -70,5 +74,6 @@ SimHidBackend &simulatedHid();
 SimInputDevices &simulatedInputDevices();
 SimDriverLink &simulatedDriverLink();
 SimClipboard &simulatedClipboard();
+SimProcesses &simulatedProcesses();
 
 } // namespace platform

@@ -27,6 +27,9 @@ PACKAGES=(
   xvfb xauth trayer openbox xserver-xephyr x11-utils fonts-wqy-microhei iproute2 procps
   # independent peers written from the wire formats (discovery node, transport client)
   python3
+  # installation checks and the Debian package: desktop entries, udev rules,
+  # shared-library scan (dpkg-shlibdeps needs file)
+  desktop-file-utils udev dpkg-dev file
 )
 
 missing=()
