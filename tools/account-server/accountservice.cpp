@@ -15,6 +15,7 @@ QString AccountResult::text(int code)
     switch (code) {
     case Success: return QStringLiteral("Successful");
     case Failed: return QStringLiteral("Failed");
+    case Busy: return QStringLiteral("Remote call timeout");
     case WrongRequest: return QStringLiteral("Wrong request");
     case NoAccess: return QStringLiteral("No access rights");
     case MissingParameter: return QStringLiteral("Lack of necessary parameters");
