@@ -20,8 +20,7 @@
 #include <QUdpSocket>
 
 #include "transport/threadpool/jqnetworkthreadpool.h"
-
-Q_LOGGING_CATEGORY(lcLan, "zb310a.discovery")
+#include "discovery/discoverylog.h"
 
 namespace {
 
@@ -500,7 +499,7 @@ void JQNetworkLan::sendOfflineInThread()
 void JQNetworkLan::sendOnlineInThread()
 {
     if (onlyLocalHost(lanAddressEntries_)) {
-        qDebug() << "JQNetworkLan::sendOnline: current lanAddressEntries only contains local host, skip sendOnline";
+        qCDebug(lcLan) << "JQNetworkLan::sendOnline: current lanAddressEntries only contains local host, skip sendOnline";
         return;
     }
     const auto datagram = makeDatagram(JQNetworkLanDatagram::Kind::Online);
@@ -639,13 +638,13 @@ void JQNetworkLan::onDatagram(const QByteArray &datagram)
     // The node's identity, as every node makes it.
     if (!isNodeMark(nodeMarkSummary)) {
         if (mayLogDropped()) {
-            qDebug() << "JQNetworkLan::onUdpSocketReadyRead: error data1:" << loggable(datagram);
+            qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data1:" << loggable(datagram);
         }
         return;
     }
     if (dataPackageIndex <= 0) {
         if (mayLogDropped()) {
-            qDebug() << "JQNetworkLan::onUdpSocketReadyRead: error data2:" << loggable(datagram);
+            qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data2:" << loggable(datagram);
         }
         return;
     }
@@ -661,14 +660,14 @@ void JQNetworkLan::onDatagram(const QByteArray &datagram)
     }
     if (ipList.isEmpty()) {
         if (mayLogDropped()) {
-            qDebug() << "JQNetworkLan::onUdpSocketReadyRead: error data3:" << loggable(datagram);
+            qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data3:" << loggable(datagram);
         }
         return;
     }
     // Its application text: a string, as every node sends it, of a sane length.
     if (!dutyMarkValue.isString() || dutyMark.size() > kMaxDutyMarkChars) {
         if (mayLogDropped()) {
-            qDebug() << "JQNetworkLan::onUdpSocketReadyRead: error data1:" << loggable(datagram);
+            qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data1:" << loggable(datagram);
         }
         return;
     }

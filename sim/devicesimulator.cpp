@@ -1,13 +1,16 @@
 #include "sim/devicesimulator.h"
 
+#include "platform/deviceid/deviceid.h"
+#include "platform/driverlink/driverlink_sim.h"
 #include "platform/hid/hiddescriptorparser.h"
+#include "platform/services.h"
 
 #include <QLoggingCategory>
 #include <QQueue>
 
 #include <cerrno>
 
-Q_LOGGING_CATEGORY(lcSim, "zb310a.sim")
+#include "sim/simlog.h"
 
 namespace sim {
 
@@ -133,7 +136,7 @@ private:
     std::shared_ptr<DeviceSimulator::Handle> m_h;
 };
 
-DeviceSimulator::DeviceSimulator(QObject *parent) : QObject(parent)
+DeviceSimulator::DeviceSimulator(QObject *parent) : HidModel(parent)
 {
     m_slots.fill(kEmptySlot);
     m_matrix = QByteArray(6, char(0xFF));
@@ -142,7 +145,37 @@ DeviceSimulator::DeviceSimulator(QObject *parent) : QObject(parent)
     m_layout[1] = parseTemplate(kVendorDescriptor, sizeof kVendorDescriptor);
 }
 
-DeviceSimulator::~DeviceSimulator() = default;
+DeviceSimulator::~DeviceSimulator()
+{
+    detachFromPlatform();
+}
+
+void DeviceSimulator::attachToPlatform()
+{
+    platform::simulatedHid().setModel(this);
+    platform::simulatedInputDevices().setModel(this);
+    setReceiverFilter(&platform::simulatedDriverLink());
+    m_attached = true;
+}
+
+void DeviceSimulator::detachFromPlatform()
+{
+    if (!m_attached)
+        return;
+    m_attached = false;
+    setReceiverFilter(nullptr);
+    // Other hardware may have been attached since.
+    if (platform::simulatedHid().model() == this)
+        platform::simulatedHid().setModel(nullptr);
+    if (platform::simulatedInputDevices().model() == this)
+        platform::simulatedInputDevices().setModel(nullptr);
+}
+
+void DeviceSimulator::setReceiverFilter(platform::ReceiverFilter *filter)
+{
+    QMutexLocker locker(&m_lock);
+    m_filter = filter;
+}
 
 QByteArray DeviceSimulator::receiverDescriptor(int interfaceNumber)
 {
@@ -520,8 +553,13 @@ void DeviceSimulator::sendInputReport(int receiver, Collection collection, const
         deliverLocked(receiver, collection, report);
 }
 
-void DeviceSimulator::deliverLocked(int receiver, int collection, const QByteArray &report)
+void DeviceSimulator::deliverLocked(int receiver, int collection, const QByteArray &transfer)
 {
+    // The filter driver sits below the system in the receiver's USB stack:
+    // what it captures never reaches a handle.
+    const QByteArray report = m_filter && (collection == MouseCollection || collection == ConsumerCollection)
+                                  ? m_filter->deliverReport(transfer)
+                                  : transfer;
     for (const std::weak_ptr<Handle> &w : qAsConst(m_handles)) {
         auto h = w.lock();
         if (!h || h->dead || h->receiver != receiver || h->collection != collection
@@ -669,7 +707,7 @@ QList<DeviceSimulator::BluetoothInfo> DeviceSimulator::bluetoothDevices() const
     return out;
 }
 
-// ---------------------------------------------------------------- HID side
+// ------------------------------------------ hardware of the platform backends
 
 QVector<platform::HidCollection> DeviceSimulator::collections() const
 {
@@ -708,6 +746,51 @@ QVector<platform::HidCollection> DeviceSimulator::collections() const
         out.append(c);
     }
     return out;
+}
+
+void DeviceSimulator::enumerate(const platform::HidBackend::Visitor &visit)
+{
+    for (const platform::HidCollection &c : collections())
+        if (!visit(c, platform::HidDescribeFailure::None))
+            return;
+}
+
+void DeviceSimulator::listInputDevices(QVector<platform::RawInputDevice> *out) const
+{
+    using platform::RawInputDevice;
+    for (int r = 0; r < receiverCount(); ++r) {
+        if (!isPlugged(r))
+            continue;
+        const QStringList paths = receiverPaths(r);
+        RawInputDevice mouse;
+        mouse.type = RawInputDevice::Mouse;
+        mouse.name = paths.value(MouseCollection);
+        mouse.bus = platform::kBusUsb;
+        mouse.vendorId = kVendorId;
+        mouse.productId = kProductId;
+        out->append(mouse);
+        RawInputDevice keys = mouse;
+        keys.type = RawInputDevice::Hid;
+        keys.name = paths.value(ConsumerCollection);
+        out->append(keys);
+    }
+    for (const BluetoothInfo &b : bluetoothDevices()) {
+        if (!b.present)
+            continue;
+        RawInputDevice d;
+        d.name = b.path;
+        d.bus = platform::kBusBluetooth;
+        d.vendorId = b.vendorId;
+        d.productId = b.productId;
+        if (b.kind != BluetoothKind::Keyboard) {
+            d.type = RawInputDevice::Mouse;
+            out->append(d);
+        }
+        if (b.kind != BluetoothKind::Mouse) {
+            d.type = RawInputDevice::Keyboard;
+            out->append(d);
+        }
+    }
 }
 
 platform::HidHandle DeviceSimulator::open(const QString &path, platform::HidAccess access, int *error)

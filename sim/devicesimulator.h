@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/hid/hid.h"
+#include "platform/hid/hid_sim.h"
+#include "platform/inputdevices/inputdevices_sim.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,6 +12,10 @@
 
 #include <array>
 #include <memory>
+
+namespace platform {
+class ReceiverFilter;
+}
 
 namespace sim {
 
@@ -45,8 +50,12 @@ namespace sim {
 // linked to this receiver (it is on another host, or this receiver's address
 // is not in its current slot).
 //
+// It is the hardware behind the simulated hid and input-device backends of
+// platform/ (attachToPlatform()), and sends its receivers' mouse and consumer
+// reports through the simulated filter driver as the receiver's USB stack does.
+//
 // Thread-safe: HID calls arrive from worker threads, scripting from any thread.
-class DeviceSimulator : public QObject
+class DeviceSimulator : public platform::HidModel, public platform::InputDeviceModel
 {
     Q_OBJECT
 public:
@@ -56,6 +65,9 @@ public:
     // MouseAndKeyboard: a mouse that also shows up as a keyboard (its extra keys).
     enum class BluetoothKind { Mouse, Keyboard, MouseAndKeyboard };
 
+    // The simulator's own model of the receiver protocol. It does not use
+    // platform/receiver/receiverprotocol.h on purpose: written apart from the
+    // program's side, it checks that side instead of repeating its mistakes.
     static constexpr quint16 kVendorId = 0x2F1C;
     static constexpr quint16 kProductId = 0x2030;
     static constexpr quint8 kCommandReportId = 0xBA;
@@ -68,7 +80,19 @@ public:
     static constexpr int kQueueLimit = 32;
 
     explicit DeviceSimulator(QObject *parent = nullptr);
+    // Detaches itself from the platform services first when attached.
     ~DeviceSimulator() override;
+
+    // Makes this simulator the hardware of the process's simulated platform
+    // services (platform::simulatedHid(), simulatedInputDevices(), and the
+    // filter of simulatedDriverLink()) until detachFromPlatform() or its
+    // end. The program must run the simulated profile.
+    void attachToPlatform();
+    void detachFromPlatform();
+
+    // The filter driver of the receivers' USB stack (null: none): mouse and
+    // consumer reports pass through it before any handle sees them.
+    void setReceiverFilter(platform::ReceiverFilter *filter);
 
     // The report descriptor of receiver interface 0 or 1.
     static QByteArray receiverDescriptor(int interfaceNumber);
@@ -146,9 +170,14 @@ public:
     };
     QList<BluetoothInfo> bluetoothDevices() const;
 
-    // --- HID side, used by SimHidBackend -----------------------------------
+    // --- the hardware model of the simulated platform backends -----------
     QVector<platform::HidCollection> collections() const;
-    platform::HidHandle open(const QString &path, platform::HidAccess access, int *error);
+    void enumerate(const platform::HidBackend::Visitor &visit) override;
+    platform::HidHandle open(const QString &path, platform::HidAccess access, int *error) override;
+    // The mouse interface of every plugged receiver, and the present
+    // Bluetooth devices (a mouse that also has keys shows up twice, as a
+    // mouse and as a keyboard).
+    void listInputDevices(QVector<platform::RawInputDevice> *out) const override;
 
     // Human-readable state for the command line.
     QString describe() const;
@@ -167,9 +196,8 @@ public:
     void deliverToRf(quint32 rf, int collection, const QByteArray &report);
 
 Q_SIGNALS:
-    // One emission per collection path of a receiver or Bluetooth device
-    // that was plugged or unplugged.
-    void hidChanged(bool arrived, const QString &path);
+    // hidChanged (from HidModel): one emission per collection path of a
+    // receiver or Bluetooth device that was plugged or unplugged.
 
     // Mouse sharing (emitted outside the lock, from the thread that acted).
     void mouseStateChanged();                                       // host and remote
@@ -198,6 +226,8 @@ private:
 
     mutable QMutex m_lock;
     QWaitCondition m_wake;
+    platform::ReceiverFilter *m_filter = nullptr;
+    bool m_attached = false;
     QVector<std::shared_ptr<Receiver>> m_receivers;
     QVector<std::shared_ptr<BtDevice>> m_bluetooth;
     QList<std::weak_ptr<Handle>> m_handles;

@@ -13,8 +13,7 @@
 
 #include "transport/jqnetworkdetail_p.h"
 #include "transport/jqnetworkpackage.h"
-
-Q_LOGGING_CATEGORY(lcTransport, "zb310a.transport")
+#include "transport/transportlog.h"
 
 namespace {
 
@@ -94,11 +93,11 @@ JQNetworkConnectSharedPointer JQNetworkConnect::prepareConnect(const OnConnectCr
                                                                const JQNetworkConnectSettingsSharedPointer &connectSettings)
 {
     if (!onConnectCreatedCallback) {
-        qDebug("%s: %s is null", "createConnect", "onConnectCreatedCallback");
+        qCDebug(lcTransport, "%s: %s is null", "createConnect", "onConnectCreatedCallback");
         return {};
     }
     if (!connectSettings) {
-        qDebug("%s: %s is null", "createConnect", "connectSettings");
+        qCDebug(lcTransport, "%s: %s is null", "createConnect", "connectSettings");
         return {};
     }
 
@@ -107,8 +106,8 @@ JQNetworkConnectSharedPointer JQNetworkConnect::prepareConnect(const OnConnectCr
         QMutexLocker locker(&g_defaultProviderMutex);
         if (connectSettings->fileTransferEnabled && !connectSettings->filePathProvider) {
             connectSettings->setFilePathProviderToDefaultDir();
-            qDebug() << "JQNetworkConnect: fileTransfer is enabled, but filePathProvider is null, use default dir:"
-                     << connectSettings->filePathProvider(JQNetworkConnectPointer(), JQNetworkPackageSharedPointer(), QString());
+            qCDebug(lcTransport) << "JQNetworkConnect: fileTransfer is enabled, but filePathProvider is null, use default dir:"
+                                 << connectSettings->filePathProvider(JQNetworkConnectPointer(), JQNetworkPackageSharedPointer(), QString());
         }
     }
 
@@ -211,7 +210,7 @@ bool JQNetworkConnect::canSend(const char *functionName) const
         return false;
     }
     if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", functionName, "runOnConnectThreadCallback_");
+        qCDebug(lcTransport, "%s: %s is null", functionName, "runOnConnectThreadCallback_");
         return false;
     }
     return true;
@@ -269,7 +268,7 @@ void JQNetworkConnect::close()
         return;
     }
     if (!runOnConnectThreadCallback_) {
-        qDebug("%s: %s is null", "close", "runOnConnectThreadCallback_");
+        qCDebug(lcTransport, "%s: %s is null", "close", "runOnConnectThreadCallback_");
         return;
     }
     QPointer<JQNetworkConnect> guard(this);
@@ -291,7 +290,7 @@ bool JQNetworkConnect::readySendPayloadData(qint32 randomFlag,
         targetActionFlag, payloadData, appendData, randomFlag,
         connectSettings_->maxFragmentSize, needCompressionFor(payloadData.size()));
     if (packages.isEmpty()) {
-        qDebug() << "JQNetworkConnect::readySendPayloadData: createPackagesFromPayloadData error";
+        qCDebug(lcTransport) << "JQNetworkConnect::readySendPayloadData: createPackagesFromPayloadData error";
         return false;
     }
     readySendPackages(randomFlag, packages, succeedCallback, failCallback);
@@ -309,18 +308,18 @@ bool JQNetworkConnect::readySendFileData(qint32 randomFlag,
     {
         QMutexLocker locker(&mutex_);
         if (waitForSendFiles_.contains(randomFlag)) {
-            qDebug() << "JQNetworkConnect::readySendFileData: file is sending, filePath:" << filePath;
+            qCDebug(lcTransport) << "JQNetworkConnect::readySendFileData: file is sending, filePath:" << filePath;
             return false;
         }
     }
     const QFileInfo currentInfo(filePath);
     if (filePath.isEmpty() || !currentInfo.exists()) {
-        qDebug() << "JQNetworkConnect::readySendFileData: file not exists, filePath:" << filePath;
+        qCDebug(lcTransport) << "JQNetworkConnect::readySendFileData: file not exists, filePath:" << filePath;
         return false;
     }
     QSharedPointer<QFile> file(new QFile(filePath));
     if (!currentInfo.isFile() || !file->open(QIODevice::ReadOnly)) {
-        qDebug() << "JQNetworkConnect::readySendFileData: file open error, filePath:" << filePath;
+        qCDebug(lcTransport) << "JQNetworkConnect::readySendFileData: file open error, filePath:" << filePath;
         return false;
     }
 
@@ -397,7 +396,7 @@ void JQNetworkConnect::sendPackageToRemote(const JQNetworkPackageSharedPointer &
 void JQNetworkConnect::sendDataRequestToRemote(const JQNetworkPackageSharedPointer &package)
 {
     if (!tcpSocket_) {
-        qDebug("%s: %s is null", "sendDataRequestToRemote", "tcpSocket_");
+        qCDebug(lcTransport, "%s: %s is null", "sendDataRequestToRemote", "tcpSocket_");
         return;
     }
     switch (package->packageFlag()) {
@@ -408,7 +407,7 @@ void JQNetworkConnect::sendDataRequestToRemote(const JQNetworkPackageSharedPoint
         sendPackageToRemote(JQNetworkPackage::createFileDataRequestPackage(package->randomFlag()));
         break;
     default:
-        qDebug() << "JQNetworkConnect::realSendDataRequest: Unknow packageFlag:" << package->packageFlag();
+        qCDebug(lcTransport) << "JQNetworkConnect::realSendDataRequest: Unknow packageFlag:" << package->packageFlag();
         break;
     }
 }
@@ -416,7 +415,7 @@ void JQNetworkConnect::sendDataRequestToRemote(const JQNetworkPackageSharedPoint
 void JQNetworkConnect::startTimerForConnectToHostTimeOut()
 {
     if (timerForConnectToHostTimeOut_) {
-        qDebug() << "startTimerForConnectToHostTimeOut: error, timer already started";
+        qCDebug(lcTransport) << "startTimerForConnectToHostTimeOut: error, timer already started";
         return;
     }
     if (connectSettings_->connectToHostWaitTime == -1) {
@@ -453,7 +452,7 @@ void JQNetworkConnect::onTcpSocketStateChanged()
         return;
     }
     if (!tcpSocket_) {
-        qDebug("%s: %s is null", "onTcpSocketStateChanged", "tcpSocket_");
+        qCDebug(lcTransport, "%s: %s is null", "onTcpSocketStateChanged", "tcpSocket_");
         return;
     }
 
@@ -492,7 +491,7 @@ void JQNetworkConnect::onTcpSocketStateChanged()
         }
         break;
     default:
-        qDebug() << "onTcpSocketStateChanged: unknow error:" << error;
+        qCDebug(lcTransport) << "onTcpSocketStateChanged: unknow error:" << error;
         break;
     }
 
@@ -511,7 +510,7 @@ void JQNetworkConnect::onTcpSocketReadyRead()
         return;
     }
     if (!tcpSocket_) {
-        qDebug("%s: %s is null", "onTcpSocketReadyRead", "tcpSocket_");
+        qCDebug(lcTransport, "%s: %s is null", "onTcpSocketReadyRead", "tcpSocket_");
         return;
     }
     receiveData(tcpSocket_->readAll());
@@ -572,11 +571,11 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
 
     if (!package->isCompletePackage()) {
         if (package->packageFlag() != JQNetworkPackage::DataTransportPackage) {
-            qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: unknow packageFlag:" << package->packageFlag();
+            qCDebug(lcTransport) << "JQNetworkConnect::onTcpSocketReadyRead: unknow packageFlag:" << package->packageFlag();
             return true;
         }
         if (!connectSettings_->packageReceivingCallback) {
-            qDebug("%s: %s is null", "onTcpSocketReadyRead", "connectSettings_->packageReceivingCallback");
+            qCDebug(lcTransport, "%s: %s is null", "onTcpSocketReadyRead", "connectSettings_->packageReceivingCallback");
             return false;
         }
 
@@ -633,11 +632,11 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
     case JQNetworkPackage::DataRequestPackage: {
         auto it = sendPayloadPackagePool_.find(randomFlag);
         if (it == sendPayloadPackagePool_.end()) {
-            qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: no contains randonFlag:" << randomFlag;
+            qCDebug(lcTransport) << "JQNetworkConnect::onTcpSocketReadyRead: no contains randonFlag:" << randomFlag;
             return true;
         }
         if (it->isEmpty()) {
-            qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: packages is empty:" << randomFlag;
+            qCDebug(lcTransport) << "JQNetworkConnect::onTcpSocketReadyRead: packages is empty:" << randomFlag;
             sendPayloadPackagePool_.erase(it);
             return true;
         }
@@ -657,7 +656,7 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
             file = waitForSendFiles_.value(randomFlag);
         }
         if (!file) {
-            qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: Not contains file, randomFlag:" << randomFlag;
+            qCDebug(lcTransport) << "JQNetworkConnect::onTcpSocketReadyRead: Not contains file, randomFlag:" << randomFlag;
             return true;
         }
         const QByteArray fileData = file->read(fileFragmentSize());
@@ -675,7 +674,7 @@ bool JQNetworkConnect::onPackageTaken(const JQNetworkPackageSharedPointer &packa
                                           this, randomFlag, position - fileData.size(), fileData.size(), fileSize);
     }
     default:
-        qDebug() << "JQNetworkConnect::onTcpSocketReadyRead: unknow packageFlag (isCompletePackage):" << package->packageFlag();
+        qCDebug(lcTransport) << "JQNetworkConnect::onTcpSocketReadyRead: unknow packageFlag (isCompletePackage):" << package->packageFlag();
         return true;
     }
 }
@@ -698,7 +697,7 @@ void JQNetworkConnect::onDataTransportPackageReceived(const JQNetworkPackageShar
             onFileDataTransportPackageReceived(package, true);
             return;
         default:
-            qDebug() << "JQNetworkConnect::onDataTransportPackageReceived: Unknow packageFlag:" << package->packageFlag();
+            qCDebug(lcTransport) << "JQNetworkConnect::onDataTransportPackageReceived: Unknow packageFlag:" << package->packageFlag();
             return;
         }
     }
@@ -754,12 +753,12 @@ bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackage
             return false;
         }
         if (!connectSettings_->filePathProvider) {
-            qDebug("%s: %s is null", "onFileDataTransportPackageReceived", "connectSettings_->filePathProvider");
+            qCDebug(lcTransport, "%s: %s is null", "onFileDataTransportPackageReceived", "connectSettings_->filePathProvider");
             return false;
         }
         const QString filePath = connectSettings_->filePathProvider(this, package, fileName);
         if (filePath.isEmpty()) {
-            qDebug() << "JQNetworkConnect::onFileDataTransportPackageReceived: File path is empty, fileName:" << fileName;
+            qCDebug(lcTransport) << "JQNetworkConnect::onFileDataTransportPackageReceived: File path is empty, fileName:" << fileName;
             return false;
         }
         if (receivePayloadPackagePool_.size() + receivedFilePackagePool_.size() >= maxUnfinishedReceives) {
@@ -770,7 +769,7 @@ bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackage
         const QFileInfo fileInfo(filePath);
         const QDir dir = fileInfo.absoluteDir();
         if (!dir.exists() && !QDir().mkpath(dir.absolutePath())) {
-            qDebug() << "JQNetworkConnect::onFileDataTransportPackageReceived: mkpath error, filePath:" << filePath;
+            qCDebug(lcTransport) << "JQNetworkConnect::onFileDataTransportPackageReceived: mkpath error, filePath:" << filePath;
             return false;
         }
         if (fileInfo.isSymLink() || fileInfo.isDir()) {
@@ -787,11 +786,11 @@ bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackage
 
         QSharedPointer<QFile> file(new QFile(filePath));
         if (!file->open(QIODevice::WriteOnly)) {
-            qDebug() << "JQNetworkConnect::onFileDataTransportPackageReceived: Open file error, filePath:" << filePath;
+            qCDebug(lcTransport) << "JQNetworkConnect::onFileDataTransportPackageReceived: Open file error, filePath:" << filePath;
             return false;
         }
         if (!file->resize(fileSize)) {
-            qDebug() << "JQNetworkConnect::onFileDataTransportPackageReceived: File resize error, filePath:" << filePath;
+            qCDebug(lcTransport) << "JQNetworkConnect::onFileDataTransportPackageReceived: File resize error, filePath:" << filePath;
             file->close();
             file->remove();
             return false;
@@ -846,11 +845,11 @@ void JQNetworkConnect::onTcpSocketConnectToHostTimeOut()
         return;
     }
     if (!timerForConnectToHostTimeOut_) {
-        qDebug("%s: %s is null", "onTcpSocketConnectToHostTimeOut", "timerForConnectToHostTimeOut_");
+        qCDebug(lcTransport, "%s: %s is null", "onTcpSocketConnectToHostTimeOut", "timerForConnectToHostTimeOut_");
         return;
     }
     if (!tcpSocket_) {
-        qDebug("%s: %s is null", "onTcpSocketConnectToHostTimeOut", "tcpSocket_");
+        qCDebug(lcTransport, "%s: %s is null", "onTcpSocketConnectToHostTimeOut", "tcpSocket_");
         return;
     }
     JQNetworkDetail::callIfSet(connectSettings_->connectToHostTimeoutCallback, "onTcpSocketConnectToHostTimeOut",
@@ -876,7 +875,7 @@ void JQNetworkConnect::onSendPackageCheck()
         }
         const auto failCallback = it->failCallback;
         if (failCallback && !connectSettings_->waitReplyPackageFailCallback) {
-            qDebug("%s: %s is null", "onSendPackageCheck", "connectSettings_->waitReplyPackageFailCallback");
+            qCDebug(lcTransport, "%s: %s is null", "onSendPackageCheck", "connectSettings_->waitReplyPackageFailCallback");
             break;
         }
         waitReplyCallbacks_.erase(it);

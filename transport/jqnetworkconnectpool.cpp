@@ -1,6 +1,7 @@
 #include "transport/jqnetworkconnectpool.h"
 
 #include "transport/jqnetworkdetail_p.h"
+#include "transport/transportlog.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -223,7 +224,7 @@ void JQNetworkConnectPool::onConnectToHostSucceed(const JQNetworkConnectPointer 
         QMutexLocker locker(&mutex_);
         const auto shared = connectForConnecting_.take(connect.data());
         if (!shared) {
-            qDebug() << "JQNetworkConnectPool::onConnectToHostSucceed: error: connect not contains";
+            qCDebug(lcTransport) << "JQNetworkConnectPool::onConnectToHostSucceed: error: connect not contains";
             return;
         }
         QString key = requestedKeys_.take(connect.data());
@@ -282,7 +283,7 @@ void JQNetworkConnectPool::onReadyToDelete(const JQNetworkConnectPointer &connec
             it = (it.value() == raw) ? connectingDescriptors_.erase(it) : std::next(it);
         }
         if (!released && key.isEmpty()) {
-            qDebug() << "JQNetworkConnectPool::onReadyToDelete: error: connect not contains";
+            qCDebug(lcTransport) << "JQNetworkConnectPool::onReadyToDelete: error: connect not contains";
         }
     }
     // Dropping the last reference deletes the connection later, through its

@@ -17,6 +17,7 @@
 #include "transport/jqnetworkconnectpool.h"
 #include "transport/jqnetworkfoundation.h"
 #include "transport/threadpool/jqnetworkthreadpool.h"
+#include "transport/transportlog.h"
 
 namespace JQNetworkDetail {
 
@@ -26,7 +27,7 @@ template <typename Callback, typename... Args>
 bool callIfSet(const Callback &callback, const char *functionName, const char *callbackName, Args &&...args)
 {
     if (!callback) {
-        qDebug("%s: %s is null", functionName, callbackName);
+        qCDebug(lcTransport, "%s: %s is null", functionName, callbackName);
         return false;
     }
     callback(std::forward<Args>(args)...);
@@ -107,7 +108,7 @@ void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &p
         return [settings, hostAndPort, prefix, member, handler, errorText](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool) {
             const auto where = hostAndPort(connect, pool);
             if (where.first.isEmpty() || !where.second) {
-                qDebug().noquote() << QStringLiteral("%1::%2: %3").arg(QString::fromLatin1(prefix), QLatin1String(handler), QLatin1String(errorText));
+                qCDebug(lcTransport).noquote() << QStringLiteral("%1::%2: %3").arg(QString::fromLatin1(prefix), QLatin1String(handler), QLatin1String(errorText));
                 return;
             }
             const auto &callback = (*settings).*member;
@@ -123,7 +124,7 @@ void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &p
     poolSettings->connectToHostSucceedCallback = [settings, hostAndPort, prefix, onSucceed](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool) {
         const auto where = hostAndPort(connect, pool);
         if (where.first.isEmpty() || !where.second) {
-            qDebug().noquote() << prefix + "::onConnectToHostSucceed: connect error";
+            qCDebug(lcTransport).noquote() << prefix + "::onConnectToHostSucceed: connect error";
             return;
         }
         if (settings->connectToHostSucceedCallback) {
@@ -137,7 +138,7 @@ void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &p
                                                                            qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
         const auto where = hostAndPort(connect, pool);
         if (where.first.isEmpty() || !where.second) {
-            qDebug().noquote() << prefix + "::onPackageSending: error";
+            qCDebug(lcTransport).noquote() << prefix + "::onPackageSending: error";
             return;
         }
         if (settings->packageSendingCallback) {
@@ -148,7 +149,7 @@ void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &p
                                                                              qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
         const auto where = hostAndPort(connect, pool);
         if (where.first.isEmpty() || !where.second) {
-            qDebug().noquote() << prefix + "::onPackageReceiving: error";
+            qCDebug(lcTransport).noquote() << prefix + "::onPackageReceiving: error";
             return;
         }
         if (settings->packageReceivingCallback) {
@@ -160,7 +161,7 @@ void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &p
                                                                               qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
         const auto where = hostAndPort(connect, pool);
         if (where.first.isEmpty() || !where.second) {
-            qDebug().noquote() << prefix + "::onPackageReceiving: error";
+            qCDebug(lcTransport).noquote() << prefix + "::onPackageReceiving: error";
             return;
         }
         if (settings->packageReceivingCallback2) {

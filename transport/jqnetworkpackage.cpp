@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include "transport/transportlog.h"
+
 namespace {
 
 // Byte offsets of the head fields (see the table in the header).
@@ -404,7 +406,7 @@ JQNetworkPackageSharedPointer JQNetworkPackage::createFileDataRequestPackage(qin
 bool JQNetworkPackage::mixPackage(const JQNetworkPackageSharedPointer &mixPackage)
 {
     auto fail = [this, &mixPackage](const char *reason) {
-        qDebug() << "JQNetworkPackage::mixPackage:" << reason;
+        qCDebug(lcTransport) << "JQNetworkPackage::mixPackage:" << reason;
         isAbandonPackage_ = true;
         if (mixPackage) {
             mixPackage->isAbandonPackage_ = true;

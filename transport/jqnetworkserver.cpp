@@ -8,6 +8,7 @@
 #include "transport/jqnetworkpackage.h"
 #include "transport/jqnetworkprocessor.h"
 #include "transport/threadpool/jqnetworkthreadpool.h"
+#include "transport/transportlog.h"
 
 namespace {
 // Shared by every server of the process while any of them is alive (apart
@@ -67,21 +68,21 @@ JQNetworkServerSharedPointer JQNetworkServer::createServer(quint16 listenPort, c
 bool JQNetworkServer::registerProcessor(JQNetworkProcessor *processor)
 {
     if (!processor) {
-        qDebug() << "JQNetworkServer::registerProcessor: processor is null";
+        qCDebug(lcTransport) << "JQNetworkServer::registerProcessor: processor is null";
         return false;
     }
     if (begun_) {
-        qDebug() << "JQNetworkServer::registerProcessor: please use registerProcessor befor begin()";
+        qCDebug(lcTransport) << "JQNetworkServer::registerProcessor: please use registerProcessor befor begin()";
         return false;
     }
     const auto slotNames = processor->availableSlots();
     if (slotNames.isEmpty()) {
-        qDebug() << "JQNetworkServer::registerProcessor: no available slots in processor:" << processor;
+        qCDebug(lcTransport) << "JQNetworkServer::registerProcessor: no available slots in processor:" << processor;
         return false;
     }
     for (const auto &name : slotNames) {
         if (processorCallbacks_.contains(name)) {
-            qDebug() << "JQNetworkServer::registerProcessor: double register:" << name;
+            qCDebug(lcTransport) << "JQNetworkServer::registerProcessor: double register:" << name;
             return false;
         }
     }
@@ -128,7 +129,7 @@ bool JQNetworkServer::begin()
         const auto keep = pool ? pool->sharedConnect(connect.data()) : JQNetworkConnectSharedPointer();
         if (processorCallbacks.isEmpty()) {
             if (!serverSettings->packageReceivedCallback) {
-                qDebug("%s: %s is null", "onPackageReceived", "serverSettings_->packageReceivedCallback");
+                qCDebug(lcTransport, "%s: %s is null", "onPackageReceived", "serverSettings_->packageReceivedCallback");
                 return;
             }
             processorPool->run([serverSettings, keep, connect, package]() {
@@ -139,12 +140,12 @@ bool JQNetworkServer::begin()
         }
         const QString flag = package->targetActionFlag();
         if (flag.isEmpty()) {
-            qDebug() << "JQNetworkServer::onPackageReceived: processor is enable, but package targetActionFlag is empty";
+            qCDebug(lcTransport) << "JQNetworkServer::onPackageReceived: processor is enable, but package targetActionFlag is empty";
             return;
         }
         const auto callback = processorCallbacks.value(flag);
         if (!callback) {
-            qDebug() << "JQNetworkServer::onPackageReceived: processor is enable, but package targetActionFlag not match:" << flag;
+            qCDebug(lcTransport) << "JQNetworkServer::onPackageReceived: processor is enable, but package targetActionFlag not match:" << flag;
             return;
         }
         processorPool->run([callback, keep, connect, package]() {

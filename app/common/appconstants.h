@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/receiver/receiverprotocol.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,7 +20,8 @@ inline const QString kOrganizationDomain = QStringLiteral("Velko");
 inline const QString kFontResource = QStringLiteral("://SOURCEHANSANSCN-NORMAL_0.ttf");
 
 // USB product IDs (and their hardware-ID form) that count as the ZB310A receiver.
-inline const QList<int> kReceiverProductIds = {0x2030};
-inline const QStringList kReceiverProductIdStrings = {QStringLiteral("PID_2030")};
+inline const QList<int> kReceiverProductIds = {platform::receiver::kProductId};
+inline const QStringList kReceiverProductIdStrings = {
+    QStringLiteral("PID_%1").arg(platform::receiver::kProductId, 4, 16, QLatin1Char('0')).toUpper()};
 
 } // namespace AppConst

@@ -1,16 +1,16 @@
 #include "app/device/fdevicecontrol.h"
 
 #include "app/device/kdeviceclock.h"
+#include "app/device/devicelog.h"
 
 #include <QDebug>
 #include <QThread>
 
 #include <cstring>
 
+using namespace platform::receiver;
+
 namespace {
-constexpr quint16 kReceiverVendorId = 0x2F1C;
-constexpr quint16 kCommandUsage = 0x0E;
-constexpr quint16 kCommandUsagePage = 0xFF00;
 
 // Lower-case hexadecimal without leading zeros, as the log shows bytes.
 QString hexByte(quint8 b)
@@ -43,13 +43,13 @@ bool FDeviceControl::initDevice(int id)
         device = nullptr;
     }
     device = new KHID::KUSBDevice;
-    bool ok = device->initDevice(kReceiverVendorId, productId, kCommandUsage, kCommandUsagePage, 0);
+    bool ok = device->initDevice(kVendorId, productId, kCommandUsage, kCommandUsagePage, 0);
     for (int retry = 0; !ok && retry < kOpenRetries; ++retry) {
         devicePause(1000);
-        ok = device->initDevice(kReceiverVendorId, productId, kCommandUsage, kCommandUsagePage, 0);
+        ok = device->initDevice(kVendorId, productId, kCommandUsage, kCommandUsagePage, 0);
     }
     initialised = ok;
-    qDebug() << "[INFO] init device" << initialised;
+    qCDebug(lcDevice) << "[INFO] init device" << initialised;
     return initialised;
 }
 
@@ -65,7 +65,7 @@ bool FDeviceControl::write(int length, bool logFailure)
         return true;
     if (logFailure) {
         const QVector<HIDP_VALUE_CAPS> caps = device ? device->detail().capAbilitiesValue : QVector<HIDP_VALUE_CAPS>();
-        qDebug() << "send errot" << (caps.isEmpty() ? 0 : int(caps.first().ReportID));
+        qCDebug(lcDevice) << "send errot" << (caps.isEmpty() ? 0 : int(caps.first().ReportID));
     }
     return false;
 }
@@ -75,22 +75,22 @@ bool FDeviceControl::read(bool logFailure)
     if (device && device->getInputReport(kReportId, answer, kBufferSize))
         return true;
     if (logFailure)
-        qDebug() << "read error";
+        qCDebug(lcDevice) << "read error";
     return false;
 }
 
 quint32 FDeviceControl::readRfAddress()
 {
     if (!device) {
-        qDebug() << "device no init";
+        qCDebug(lcDevice) << "device no init";
         return 0;
     }
     clearBuffers();
-    request[0] = 0xAC;
+    request[0] = kCommandRfAddress;
     devicePause(10);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         devicePause(40);
-        if (!write(12, false))
+        if (!write(kRequestLength, false))
             continue;
         devicePause(40);
         if (read(false))
@@ -103,17 +103,17 @@ bool FDeviceControl::startAndPoll(quint8 command, int validFrom, int validTo)
 {
     clearBuffers();
     request[0] = command;
-    request[1] = 0x01;
+    request[1] = kDataStart;
     devicePause(10);
-    if (!write(12))
+    if (!write(kRequestLength))
         return false;
     devicePause(40);
     if (!read())
         return false;
-    request[1] = 0x00;
+    request[1] = kDataPoll;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         devicePause(40);
-        if (!write(12))
+        if (!write(kRequestLength))
             continue;
         devicePause(40);
         if (!read())
@@ -128,24 +128,24 @@ bool FDeviceControl::startAndPoll(quint8 command, int validFrom, int validTo)
 bool FDeviceControl::readDeviceInfo(quint32 rf[6], int *currentId, int *power)
 {
     if (!device) {
-        qDebug() << "device no init";
+        qCDebug(lcDevice) << "device no init";
         return false;
     }
-    if (!startAndPoll(0xAE, 7, 30))
+    if (!startAndPoll(kCommandDeviceInfo, kInfoFirstRf, kInfoFirstRf + 4 * kSlots - 1))
         return false;
-    for (int i = 0; i < 6; ++i) {
-        const quint8 *p = answer + 7 + 4 * i;
+    for (int i = 0; i < kSlots; ++i) {
+        const quint8 *p = answer + kInfoFirstRf + 4 * i;
         rf[i] = quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
     }
-    *currentId = answer[6];
-    *power = answer[5];
-    qDebug().noquote() << "当前设备型号:" << hexByte(answer[1]) + hexByte(answer[2]) + hexByte(answer[3]) + hexByte(answer[4]);
-    qDebug().noquote() << "设备电量:" << answer[5];
-    qDebug().noquote() << "设备ID号:" << answer[6];
-    for (int i = 0; i < 6; ++i) {
-        const quint8 *p = answer + 7 + 4 * i;
-        qDebug().noquote() << QStringLiteral("设备%1RF地址:").arg(i) << hexByte(p[0]) << hexByte(p[1]) << hexByte(p[2])
-                           << hexByte(p[3]);
+    *currentId = answer[kInfoCurrentSlot];
+    *power = answer[kInfoBattery];
+    qCDebug(lcDevice).noquote() << "当前设备型号:" << hexByte(answer[1]) + hexByte(answer[2]) + hexByte(answer[3]) + hexByte(answer[4]);
+    qCDebug(lcDevice).noquote() << "设备电量:" << answer[5];
+    qCDebug(lcDevice).noquote() << "设备ID号:" << answer[6];
+    for (int i = 0; i < kSlots; ++i) {
+        const quint8 *p = answer + kInfoFirstRf + 4 * i;
+        qCDebug(lcDevice).noquote() << QStringLiteral("设备%1RF地址:").arg(i) << hexByte(p[0]) << hexByte(p[1]) << hexByte(p[2])
+                                    << hexByte(p[3]);
     }
     return true;
 }
@@ -153,47 +153,47 @@ bool FDeviceControl::readDeviceInfo(quint32 rf[6], int *currentId, int *power)
 bool FDeviceControl::readDeviceMatrix(quint8 array[6])
 {
     if (!device) {
-        qDebug() << "device no init";
+        qCDebug(lcDevice) << "device no init";
         return false;
     }
-    if (!startAndPoll(0xB1, 1, 6))
+    if (!startAndPoll(kCommandReadMatrix, kMatrixAnswer, kMatrixAnswer + kMatrixLength - 1))
         return false;
-    memcpy(array, answer + 1, 6);
-    qDebug().noquote() << "设备矩阵信息:" << hexByte(answer[1]) << hexByte(answer[2]) << hexByte(answer[3])
-                       << hexByte(answer[4]) << hexByte(answer[5]) << hexByte(answer[6]);
+    memcpy(array, answer + kMatrixAnswer, kMatrixLength);
+    qCDebug(lcDevice).noquote() << "设备矩阵信息:" << hexByte(answer[1]) << hexByte(answer[2]) << hexByte(answer[3])
+                                << hexByte(answer[4]) << hexByte(answer[5]) << hexByte(answer[6]);
     return true;
 }
 
 bool FDeviceControl::sendDeviceMatrix(const quint8 *data, int *length)
 {
     clearBuffers();
-    request[0] = 0xB0;
+    request[0] = kCommandWriteMatrix;
     // Only 11 data bytes fit behind B0 in the 12-byte request.
     const int n = qBound(0, length ? *length : 0, kMaxMatrixBytes);
     if (n > 0)
         memcpy(request + 1, data, size_t(n));
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         devicePause(40);
-        if (!write(12))
+        if (!write(kRequestLength))
             continue;
         devicePause(40);
         if (read())
             return true;
     }
-    qDebug() << "写入矩阵信息失败";
+    qCDebug(lcDevice) << "写入矩阵信息失败";
     return false;
 }
 
 void FDeviceControl::switchDevice(int id, int x, int y, quint32 rf)
 {
-    quint8 payload[32] = {};
-    payload[0] = 0xAD;
+    quint8 payload[kSwitchRequestLength] = {};
+    payload[0] = kCommandSwitchHost;
     payload[1] = quint8(x & 0xFF);
     payload[2] = quint8((x >> 8) & 0xFF);
     payload[3] = quint8(y & 0xFF);
     payload[4] = quint8((y >> 8) & 0xFF);
     payload[5] = quint8(id);
-    if (quint8(id) == 0xFF) {
+    if (quint8(id) == kSwitchByRfAddress) {
         payload[6] = quint8(rf >> 24);
         payload[7] = quint8(rf >> 16);
         payload[8] = quint8(rf >> 8);
@@ -201,7 +201,7 @@ void FDeviceControl::switchDevice(int id, int x, int y, quint32 rf)
     }
     devicePause(10);
     if (device)
-        device->setOutputReport(kReportId, payload, 32);
+        device->setOutputReport(kReportId, payload, kSwitchRequestLength);
 }
 
 // ------------------------------------------------------------ multi-host data
@@ -290,12 +290,12 @@ void FDeviceControl::getDeviceData(bool hasRf)
 {
     auto fail = [this](bool rfStep) {
         if (rfStep)
-            qDebug() << "getRFError";
+            qCDebug(lcDevice) << "getRFError";
         Q_EMIT sigErrorData(false, tr("Getting mouse data"));
     };
     if (!hasRf) {
         if (!device) {
-            qDebug() << "device no init";
+            qCDebug(lcDevice) << "device no init";
             fail(true);
             return;
         }
@@ -332,7 +332,7 @@ void FDeviceControl::getDevicePower()
     int currentId = 0;
     int power = -1;
     if (readDeviceInfo(rf, &currentId, &power))
-        qDebug() << "device power:" << power;
+        qCDebug(lcDevice) << "device power:" << power;
     else
         power = -1;
     Q_EMIT sigDevicePower(power);
@@ -340,16 +340,24 @@ void FDeviceControl::getDevicePower()
 
 void FDeviceControl::writeDeviceArray(QByteArray array)
 {
+    const QString failed = tr("Switch failed. Please click again with the mouse to try");
     quint8 bytes[kSlots];
-    quint8 readBack[kSlots];
-    int length = kSlots;
     // An array six bytes cannot encode is refused rather than written garbled.
-    const bool ok = encodeDeviceArray(array, bytes) && sendDeviceMatrix(bytes, &length)
-                    && (devicePause(40), readDeviceMatrix(readBack)) && memcmp(bytes, readBack, kSlots) == 0;
-    if (ok)
+    if (!encodeDeviceArray(array, bytes)) {
+        Q_EMIT sigSetMsg(false, failed);
+        return;
+    }
+    int length = kSlots;
+    const bool sent = sendDeviceMatrix(bytes, &length);
+    // The pause and the read-back follow a failed send too: the log then
+    // shows what the mouse holds, and the device gets the same rhythm.
+    devicePause(40);
+    quint8 readBack[kSlots];
+    const bool read = readDeviceMatrix(readBack);
+    if (sent && read && memcmp(bytes, readBack, kSlots) == 0)
         Q_EMIT sigArrayUpdate(array);
     else
-        Q_EMIT sigSetMsg(false, tr("Switch failed. Please click again with the mouse to try"));
+        Q_EMIT sigSetMsg(false, failed);
 }
 
 void FDeviceControl::addDeviceId(int id, bool onlySet)
@@ -409,7 +417,7 @@ void FDeviceControl::deleteDeviceID(int id, bool onlySet)
 
     bool cleared = false;
     if (id >= 0 && id < kSlots) {
-        const quint8 clear[kSlots] = {0x3F, quint8(1 << id), 0xFF, 0xFF, 0xFF, 0xFF};
+        const quint8 clear[kSlots] = {kClearSlots, quint8(1 << id), 0xFF, 0xFF, 0xFF, 0xFF};
         int length = kSlots;
         if (sendDeviceMatrix(clear, &length)) {
             devicePause(10);

@@ -1,40 +1,35 @@
 #pragma once
 
 #include "app/device/kusbdevice.h"
+#include "platform/receiver/receiverprotocol.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QVector>
 
-// The mouse's multi-host data through the receiver's command channel.
-//
-// Exchanges (output report 0xBA with the payload, then input report 0xBA;
-// in[0] of the answer is a status, in[n] byte n):
-//   readRfAddress     AC                 (12 bytes) -> in[1..4] the receiver's RF address, big-endian
-//   readDeviceInfo    AE 01, then AE 00  (12)       -> in[1..4] model, in[5] battery, in[6] current slot,
-//                                                      in[7+4i..10+4i] RF address of slot i (FFFFFFFF empty)
-//   readDeviceMatrix  B1 01, then B1 00  (12)       -> in[1..6] device matrix
-//   sendDeviceMatrix  B0 d0..            (12)       -> any answer
-//   switchDevice      AD xl xh yl yh id r3 r2 r1 r0 (32), no answer; r only for id FF
+// The mouse's multi-host data through the receiver's command channel
+// (requests, answers and the device matrix: platform/receiver/receiverprotocol.h):
+//   readRfAddress     AC                 -> the receiver's RF address
+//   readDeviceInfo    AE 01, then AE 00  -> model, battery, current slot, RF address of each slot
+//   readDeviceMatrix  B1 01, then B1 00  -> device matrix
+//   sendDeviceMatrix  B0 d0..            -> any answer
+//   switchDevice      AD xl xh yl yh id r3 r2 r1 r0, no answer; r only for id FF
 // Example: switchDevice(2, 0x0102, 0x0304, 0) sends BA AD 02 01 04 03 02 00 00 00 00 ... (zeros to 33 bytes).
 //
 // Device array: slot IDs (0-5) left to right, one byte each, e.g. 00 01 02.
-// Device matrix: six bytes, one per adjacent pair. Bits 7-6 orientation; with
-// 10 or 11 bits 5-3 are the right slot and 2-0 the left one, with 00 or 01 the
-// other way round. 00, FF and bytes naming one slot twice carry no pair. The
-// program writes 0x80 + 8 * right + left per pair (00 for a pair of equal IDs)
-// and FF after the last pair: 00 01 02 -> 88 91 FF FF FF FF. Six bytes hold six
-// pairs, so a device array has at most seven IDs.
-// Slot-clear request: 3F m FF FF FF FF, m the bit of the slot (1, 2, 4 .. 32).
+// The program writes the matrix as 0x80 + 8 * right + left per pair (00 for a
+// pair of equal IDs) and FF after the last pair: 00 01 02 -> 88 91 FF FF FF FF.
+// Six bytes hold six pairs, so a device array has at most seven IDs.
+// Slot-clear request: B0 3F m FF FF FF FF, m the bit of the slot (1, 2, 4 .. 32).
 class FDeviceControl : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr quint8 kReportId = 0xBA;
+    static constexpr quint8 kReportId = platform::receiver::kCommandReportId;
     static constexpr int kBufferSize = 1024;
     static constexpr int kAttempts = 3;
     // sendDeviceMatrix: B0 plus at most this many data bytes fit in its 12.
-    static constexpr int kMaxMatrixBytes = 11;
+    static constexpr int kMaxMatrixBytes = platform::receiver::kRequestLength - 1;
     // initDevice: one attempt and this many retries, 1000 ms apart.
     static constexpr int kOpenRetries = 5;
 
@@ -52,10 +47,10 @@ public:
 
     bool isInitialised() const { return initialised; }
 
-    static constexpr quint32 kEmptySlot = 0xFFFFFFFF;
-    static constexpr int kSlots = 6;
+    static constexpr quint32 kEmptySlot = platform::receiver::kEmptySlot;
+    static constexpr int kSlots = platform::receiver::kSlotCount;
     // Six matrix bytes encode six pairs: seven IDs at most.
-    static constexpr int kMaxArrayIds = 7;
+    static constexpr int kMaxArrayIds = platform::receiver::kMatrixLength + 1;
 
     // Matrix bytes -> left-to-right order (FF where unused).
     static QByteArray decodeMatrix(const QByteArray &matrix);
@@ -90,7 +85,7 @@ protected:
     quint8 encodedMatrix[6] = {0xFF, 0, 0, 0, 0, 0};
     KHID::KUSBDevice *device = nullptr;
     bool initialised = false;
-    quint16 productId = 0x2030;
+    quint16 productId = platform::receiver::kProductId;
     quint8 request[kBufferSize] = {};
     quint8 requestReserved[kBufferSize] = {};
     quint8 answer[kBufferSize] = {};

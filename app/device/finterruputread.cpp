@@ -1,16 +1,18 @@
 #include "app/device/finterruputread.h"
 
 #include "app/device/kdeviceclock.h"
+#include "app/device/devicelog.h"
 
 #include <QDebug>
 
+#include "platform/receiver/receiverprotocol.h"
+
 #include <cstring>
 
-namespace {
-constexpr quint16 kReceiverVendorId = 0x2F1C;
-constexpr quint16 kInterruptUsagePage = 0xFF01;
-constexpr quint8 kInterruptReportId = 9;
-} // namespace
+using platform::receiver::kInterruptReportId;
+using platform::receiver::kInterruptUsage;
+using platform::receiver::kInterruptUsagePage;
+using platform::receiver::kVendorId;
 
 FInterruputRead::FInterruputRead(QObject *parent) : QThread(parent) {}
 
@@ -51,13 +53,13 @@ void FInterruputRead::runReader()
         device = nullptr;
     }
     device = new KHID::KUSBDevice;
-    bool ok = device->initDevice(kReceiverVendorId, productId, 0, kInterruptUsagePage, 0);
+    bool ok = device->initDevice(kVendorId, productId, kInterruptUsage, kInterruptUsagePage, 0);
     for (int retry = 0; !ok && retry < kOpenRetries && !m_stop; ++retry) {
         devicePause(1000);
-        ok = device->initDevice(kReceiverVendorId, productId, 0, kInterruptUsagePage, 0);
+        ok = device->initDevice(kVendorId, productId, kInterruptUsage, kInterruptUsagePage, 0);
     }
     if (!ok) {
-        qDebug() << "interrputRead initDevice error";
+        qCDebug(lcDevice) << "interrputRead initDevice error";
         return;
     }
     const KHID::HANDLE handle = device->readHandle();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/device/kusbdevice.h"
+#include "platform/receiver/receiverprotocol.h"
 
 #include <QMutex>
 #include <QThread>
@@ -8,13 +9,13 @@
 #include <atomic>
 
 // Listens on the receiver's interrupt channel for report 9, which the mouse
-// sends when it arrives from another host:
+// sends when it arrives from another host (platform/receiver/receiverprotocol.h):
 //   [09, x lo, x hi, y lo, y hi, ...]  x, y the pointer position it brings.
 class FInterruputRead : public QThread
 {
     Q_OBJECT
 public:
-    // Bytes asked for per blocking read; the report is 8.
+    // Bytes asked for per blocking read; the report is kInterruptReportLength.
     static constexpr int kReadSize = 128;
     // Read failures that end the thread (an unplugged receiver fails every read).
     static constexpr int kMaxReadFailures = 4;
@@ -40,7 +41,7 @@ protected:
 private:
     void runReader();
     KHID::KUSBDevice *device = nullptr;
-    std::atomic<quint16> productId{0x2030};
+    std::atomic<quint16> productId{platform::receiver::kProductId};
     std::atomic<bool> m_stop{false};
     QMutex m_handleLock; // guards m_handle between run() and stop()
     KHID::HANDLE m_handle;

@@ -2,14 +2,17 @@
 
 #include "app/common/appconstants.h"
 #include "platform/inputdevices/inputdevices.h"
+#include "platform/services.h"
 #include "app/device/khid.h"
 #include "app/device/khidwatcher.h"
+#include "app/device/devicelog.h"
 
 #include <QDebug>
 #include <QSet>
 
 const QString KDeviceWatcher::kInterfaceZero = QStringLiteral("MI_00");
-const QString KDeviceWatcher::kReceiverVendor = QStringLiteral("VID_2F1C");
+const QString KDeviceWatcher::kReceiverVendor =
+    QStringLiteral("VID_%1").arg(kReceiverVendorId, 4, 16, QLatin1Char('0')).toUpper();
 const QStringList KDeviceWatcher::kBleDeviceNames = {
     QStringLiteral("{00001812-0000-1000-8000-00805f9b34fb}_Dev_VID&02000e_PID&3412"),
     QStringLiteral("{00001124-0000-1000-8000-00805f9b34fb}_Dev_VID&00021c2f_PID&8618"),
@@ -27,14 +30,14 @@ KDeviceWatcher *KDeviceWatcher::instance()
 
 KDeviceWatcher::KDeviceWatcher(QObject *parent) : QObject(parent)
 {
-    qDebug() << "[INFO] KDeviceWatcher";
+    qCDebug(lcDevice) << "[INFO] KDeviceWatcher";
     hidWatcher = new KHID::KHIDWatcher;
     hidWatcher->registerNotification();
 }
 
 KDeviceWatcher::~KDeviceWatcher()
 {
-    qDebug() << "[INFO] ~KDeviceWatcher";
+    qCDebug(lcDevice) << "[INFO] ~KDeviceWatcher";
     delete hidWatcher;
 }
 
@@ -94,7 +97,7 @@ QVariantMap KDeviceWatcher::checkHidDeviceConnected()
 
     QVector<platform::RawInputDevice> devices;
     if (platform::inputDevices().list(&devices)) {
-        qDebug() << "[INFO] KRawInput Device number:" << devices.size();
+        qCDebug(lcDevice) << "[INFO] KRawInput Device number:" << devices.size();
         for (const platform::RawInputDevice &d : qAsConst(devices)) {
             if (d.type == platform::RawInputDevice::Hid || d.name.isEmpty())
                 continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/receiver/receiverprotocol.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -24,7 +26,7 @@ public:
     // interface path in broadcasts.
     static const QStringList kBleDeviceNames;
     static const QStringList kBlePathTokens;
-    static constexpr quint16 kReceiverVendorId = 0x2F1C;
+    static constexpr quint16 kReceiverVendorId = platform::receiver::kVendorId;
 
     // The shared instance (created on first use).
     static KDeviceWatcher *instance();

@@ -1,8 +1,12 @@
 #include "app/device/khid.h"
 
+#include "platform/services.h"
+
 #include <QDebug>
 
 #include <cstdio>
+
+#include "app/device/devicelog.h"
 
 namespace KHID {
 
@@ -100,7 +104,7 @@ QStringList detailDumpLines(const KHidDetail &d)
 void dumpDetail(const KHidDetail &detail)
 {
     for (const QString &line : detailDumpLines(detail))
-        qDebug().noquote() << line;
+        qCDebug(lcDevice).noquote() << line;
 }
 
 } // namespace KHID

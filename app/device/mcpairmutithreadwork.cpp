@@ -3,16 +3,17 @@
 #include "app/device/khid.h"
 #include "app/device/kusbdevice.h"
 #include "app/device/mousecommunitiynewdevice.h"
+#include "app/device/devicelog.h"
+
+#include "platform/receiver/receiverprotocol.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 
-namespace {
-constexpr quint16 kReceiverVendorId = 0x2F1C;
-constexpr quint16 kReceiverProductId = 0x2030;
-constexpr quint16 kCommandUsage = 0x0E;
-constexpr quint16 kCommandUsagePage = 0xFF00;
-} // namespace
+using platform::receiver::kCommandUsage;
+using platform::receiver::kCommandUsagePage;
+using platform::receiver::kProductId;
+using platform::receiver::kVendorId;
 
 MCPairMutiThreadWork::MCPairMutiThreadWork(QObject *parent) : QObject(parent) {}
 
@@ -24,7 +25,7 @@ MCPairMutiThreadWork::~MCPairMutiThreadWork()
 void MCPairMutiThreadWork::slotStartPair()
 {
     if (running) {
-        qDebug() << "Info: Pair is Running!";
+        qCDebug(lcDevice) << "Info: Pair is Running!";
         return;
     }
     if (!mMouse) {
@@ -41,7 +42,7 @@ void MCPairMutiThreadWork::slotStartPair()
 
     bool found = false;
     KHID::enumerateDevices([&](KHidDetail d, bool &carryOn) {
-        if (d.vendorID == kReceiverVendorId && d.productID == kReceiverProductId) {
+        if (d.vendorID == kVendorId && d.productID == kProductId) {
             found = true;
             carryOn = false;
         }
@@ -52,8 +53,8 @@ void MCPairMutiThreadWork::slotStartPair()
     }
 
     MouseCommunity::DeviceInfo info;
-    info.vendorId = kReceiverVendorId;
-    info.productId = kReceiverProductId;
+    info.vendorId = kVendorId;
+    info.productId = kProductId;
     info.usage = kCommandUsage;
     info.usagePage = kCommandUsagePage;
     if (mMouse->device)
@@ -71,7 +72,7 @@ void MCPairMutiThreadWork::slotStartPair()
     mMouse->pairDeviceType = deviceType;
 
     if (!mMouse->entryPair()) {
-        qDebug() << "Error: mMouse->entryPair()";
+        qCDebug(lcDevice) << "Error: mMouse->entryPair()";
         // A run that ended without a result (the command channel did not
         // open, or the receiver did not acknowledge the start) must still end:
         // leave the running state, tell the user, and let the thread quit.

@@ -1,10 +1,13 @@
 #include "app/device/mousecommunitiynewdevice.h"
 
 #include "app/device/kdeviceclock.h"
+#include "app/device/devicelog.h"
 
 #include <QDebug>
 
 #include <cstring>
+
+using namespace platform::receiver;
 
 MouseCommunitiyNewDevice::MouseCommunitiyNewDevice(QObject *parent) : MouseCommunity(parent)
 {
@@ -29,7 +32,7 @@ bool MouseCommunitiyNewDevice::write(int length)
     if (device && device->setOutputReport(kReportId, outPayload, length))
         return true;
     const QVector<HIDP_VALUE_CAPS> caps = device ? device->detail().capAbilitiesValue : QVector<HIDP_VALUE_CAPS>();
-    qDebug() << "send errot" << (caps.isEmpty() ? 0 : int(caps.first().ReportID));
+    qCDebug(lcDevice) << "send errot" << (caps.isEmpty() ? 0 : int(caps.first().ReportID));
     return false;
 }
 
@@ -37,7 +40,7 @@ bool MouseCommunitiyNewDevice::read()
 {
     if (device && device->getInputReport(kReportId, inReport, kBufferSize))
         return true;
-    qDebug() << "read error";
+    qCDebug(lcDevice) << "read error";
     return false;
 }
 
@@ -57,23 +60,23 @@ bool MouseCommunitiyNewDevice::exchange(int length, int pauseMs)
 bool MouseCommunitiyNewDevice::startPairing()
 {
     clearBuffers();
-    outPayload[0] = 0xA0;
-    outPayload[1] = 0x81;
-    outPayload[2] = pairType == 1 ? 1 : 2;
+    outPayload[0] = kCommandStartPairing;
+    outPayload[1] = kPairingStart;
+    outPayload[2] = pairType == 1 ? kPairingModeOne : kPairingModeTwo;
     outPayload[3] = quint8(pairDeviceId & 0xFF);
     memset(outPayload + 4, 0xFF, 8);
-    return exchange(12, 50);
+    return exchange(kRequestLength, 50);
 }
 
 bool MouseCommunitiyNewDevice::pollPairing()
 {
     clearBuffers();
-    outPayload[0] = 0xA1;
-    outPayload[1] = 0x01;
+    outPayload[0] = kCommandPairing;
+    outPayload[1] = kPairingPoll;
     int errors = 0;
     for (int poll = 0; poll < kPolls; ++poll) {
         devicePause(300);
-        if (!write(2)) {
+        if (!write(kPairingRequestLength)) {
             if (++errors >= kPollErrors)
                 return false;
             continue;
@@ -84,8 +87,8 @@ bool MouseCommunitiyNewDevice::pollPairing()
                 return false;
             continue;
         }
-        if (inReport[0] == 1 && (inReport[1] == 1 || inReport[1] == 2)) {
-            qDebug() << "对码成功";
+        if (inReport[0] == kAnswerDone && (inReport[1] == kPairingModeOne || inReport[1] == kPairingModeTwo)) {
+            qCDebug(lcDevice) << "对码成功";
             return true;
         }
     }
@@ -95,21 +98,21 @@ bool MouseCommunitiyNewDevice::pollPairing()
 bool MouseCommunitiyNewDevice::endPairing()
 {
     clearBuffers();
-    outPayload[0] = 0xA1;
-    outPayload[1] = 0x84;
-    return exchange(2, 50);
+    outPayload[0] = kCommandPairing;
+    outPayload[1] = kPairingEnd;
+    return exchange(kPairingRequestLength, 50);
 }
 
 quint8 MouseCommunitiyNewDevice::readStatusByte()
 {
     clearBuffers();
-    outPayload[0] = 0xA7;
+    outPayload[0] = kCommandStatusByte;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         devicePause(50);
-        if (!write(4))
+        if (!write(kStatusRequestLength))
             continue;
         devicePause(50);
-        if (read() && inReport[0] == 1)
+        if (read() && inReport[0] == kAnswerDone)
             return inReport[1];
     }
     return 0;
@@ -118,7 +121,7 @@ quint8 MouseCommunitiyNewDevice::readStatusByte()
 bool MouseCommunitiyNewDevice::entryPair()
 {
     if (!hasDevice) {
-        qDebug() << "Device未初始化";
+        qCDebug(lcDevice) << "Device未初始化";
         Q_EMIT sigPairResult(false, tr("Failed to init"));
         return false;
     }

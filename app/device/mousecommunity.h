@@ -1,24 +1,19 @@
 #pragma once
 
 #include "app/device/kusbdevice.h"
+#include "platform/receiver/receiverprotocol.h"
 
 #include <QObject>
 #include <QString>
 
-// The receiver's command channel as the pairing worker drives it.
-//
-// Requests are output reports with report ID 0xBA: byte 0 the ID, the payload
-// from byte 1, zeros up to OutputReportByteLength. The answer is input report
-// 0xBA fetched right after; its byte 0 is a status (01 = done), e.g.
-//   startPairing  A0 81 mode slot FF FF FF FF FF FF FF FF  (12 bytes)  -> 01 ..
-//   pollPairing   A1 01                                    (2)         -> 01 01|02 = paired
-//   endPairing    A1 84                                    (2)         -> 01 ..
-//   readStatusByte A7 00 00 00                             (4)         -> 01 status
+// The receiver's command channel as the pairing worker drives it: start
+// pairing, poll, end pairing and the status byte (the requests and answers
+// are in platform/receiver/receiverprotocol.h).
 class MouseCommunity : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr quint8 kReportId = 0xBA;
+    static constexpr quint8 kReportId = platform::receiver::kCommandReportId;
     static constexpr int kBufferSize = 1024; // room for any answer; offsets used go up to 30
 
     struct DeviceInfo

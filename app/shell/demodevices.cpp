@@ -1,9 +1,10 @@
 #include "app/shell/demodevices.h"
 
+#include "platform/secrets/secrets.h"
+#include "platform/services.h"
 #include "sim/devicesimulator.h"
-#include "sim/simhidbackend.h"
-#include "sim/siminputdevices.h"
 #include "sim/simscript.h"
+#include "app/shell/shelllog.h"
 
 #include <QDebug>
 
@@ -16,20 +17,23 @@ DemoDevices *DemoDevices::install()
 }
 
 DemoDevices::DemoDevices()
-    : m_simulator(std::make_unique<sim::DeviceSimulator>())
 {
+    platform::Services services = platform::Services::simulatedProfile();
+    services.secrets = platform::createLinuxSecrets();
+    platform::Services::install(std::move(services));
+
+    m_simulator = std::make_unique<sim::DeviceSimulator>();
     m_simulator->addReceiver(kReceiverRfAddress);
     m_simulator->setSlot(0, kReceiverRfAddress);
     m_simulator->switchToSlot(0);
-    sim::installSimulatedHid(m_simulator.get());
-    sim::installSimulatedInputDevices(m_simulator.get());
+    m_simulator->attachToPlatform();
 
     m_control = std::make_unique<sim::SimControlServer>(m_simulator.get());
     if (m_control->listen(QString::fromLatin1(kControlName)))
-        qInfo().noquote() << "[Info] device simulator in use; script it with: zb310a-sim --name" << kControlName
-                          << "COMMAND";
+        qCInfo(lcShell).noquote() << "[Info] device simulator in use; script it with: zb310a-sim --name" << kControlName
+                                  << "COMMAND";
     else
-        qInfo() << "[Info] device simulator in use";
+        qCInfo(lcShell) << "[Info] device simulator in use";
 }
 
 DemoDevices::~DemoDevices() = default;

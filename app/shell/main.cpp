@@ -4,7 +4,10 @@
 #include "app/common/kappcommon.h"
 #include "app/shell/logfilehandler.h"
 #include "app/shell/qtsingleapplication.h"
+#include "app/shell/quitonsignal.h"
 #include "app/shell/startupoptions.h"
+#include "platform/services.h"
+#include "app/shell/shelllog.h"
 
 #include <QDebug>
 
@@ -18,7 +21,7 @@ int main(int argc, char *argv[])
     // sends all later messages to the hourly log files.
     const StartupOptions options = StartupOptions::parse(arguments);
     for (float scale : options.scales) {
-        qDebug() << "scale:" << scale;
+        qCDebug(lcShell) << "scale:" << scale;
         KAppCommon::instance()->setScale(scale);
     }
     if (options.logToFile)
@@ -30,14 +33,20 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // Chosen once, before any object opens a device.
+    // SIGTERM (end of the desktop session), SIGINT and SIGHUP end the event
+    // loop, so the program-wide objects are torn down and the settings saved.
+    QuitOnSignal quitOnSignal;
+
+    // The platform services are chosen once, before any object uses one.
     if (options.simulator)
         DemoDevices::install();
+    else
+        platform::Services::install(platform::Services::linuxProfile());
 
     AppManager *manager = AppManager::instance();
     QObject::connect(&app, &QtSingleApplication::messageReceived, manager, &AppManager::messageReceived);
     if (!manager->init()) {
-        qDebug() << "Error: Application Start Failed!";
+        qCDebug(lcShell) << "Error: Application Start Failed!";
         return 0;
     }
     return app.exec();

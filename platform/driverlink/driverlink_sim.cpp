@@ -1,4 +1,4 @@
-#include "platform/driverlink/driverlink.h"
+#include "platform/driverlink/driverlink_sim.h"
 
 #include <cerrno>
 

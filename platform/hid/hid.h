@@ -136,12 +136,8 @@ Q_SIGNALS:
     void deviceChanged(bool arrived, const QString &path);
 };
 
-// The backend chosen at start; the Linux backend unless one was installed.
-HidBackend &hid();
-
-// Replaces the backend in use (start-up and tests). Takes ownership; the old
-// one is deleted.
-void setHid(std::unique_ptr<HidBackend> backend);
+// The backend in use is platform::hid() (platform/services.h); the simulated
+// backend is in hid_sim.h.
 
 // Linux: /sys/class/hidraw, /dev/hidrawN, a udev monitor for hot-plug.
 // sysfsRoot and devRoot are for tests (a fake sysfs tree).

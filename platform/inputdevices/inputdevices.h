@@ -34,10 +34,8 @@ public:
     virtual bool list(QVector<RawInputDevice> *out) = 0;
 };
 
-// The backend chosen at start; the Linux backend unless one was installed.
-InputDevices &inputDevices();
-// Replaces the backend in use (start-up and tests). Takes ownership.
-void setInputDevices(std::unique_ptr<InputDevices> backend);
+// The backend in use is platform::inputDevices() (platform/services.h); the
+// simulated backend is in inputdevices_sim.h.
 
 // Linux: evdev nodes under /sys/class/input, typed by their capabilities
 // (relative X and Y: mouse; keys of the first block: keyboard).

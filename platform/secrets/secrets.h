@@ -27,17 +27,11 @@ public:
     virtual std::optional<QByteArray> unprotect(const QByteArray &sealed) = 0;
 };
 
-// The backend chosen at start; the Linux backend unless one was installed.
-Secrets &secrets();
-
-// Replaces the backend in use (start-up and tests). Takes ownership.
-void setSecrets(std::unique_ptr<Secrets> backend);
+// The backend in use is platform::secrets() (platform/services.h); the
+// simulated backend is in secrets_sim.h.
 
 // Linux: key kept in the Secret Service when a session bus offers one, else in
 // a 0600 file in the user's configuration folder.
 std::unique_ptr<Secrets> createLinuxSecrets();
-
-// Simulated: a fixed key, for tests and demo runs. Same sealed form.
-std::unique_ptr<Secrets> createSimSecrets();
 
 } // namespace platform

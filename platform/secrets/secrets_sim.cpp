@@ -1,24 +1,23 @@
-#include "platform/secrets/secrets.h"
+#include "platform/secrets/secrets_sim.h"
 #include "platform/secrets/secretbox.h"
 
 namespace platform {
+
 namespace {
-
-class SimSecrets final : public Secrets
+QByteArray fixedKey()
 {
-public:
-    QByteArray protect(const QByteArray &plain) override { return secretbox::seal(plain, key()); }
-    std::optional<QByteArray> unprotect(const QByteArray &sealed) override { return secretbox::open(sealed, key()); }
-
-private:
-    static QByteArray key() { return QByteArray(secretbox::kKeyBytes, '\x5a'); }
-};
-
+    return QByteArray(secretbox::kKeyBytes, '\x5a');
+}
 } // namespace
 
-std::unique_ptr<Secrets> createSimSecrets()
+QByteArray SimSecrets::protect(const QByteArray &plain)
 {
-    return std::make_unique<SimSecrets>();
+    return secretbox::seal(plain, fixedKey());
+}
+
+std::optional<QByteArray> SimSecrets::unprotect(const QByteArray &sealed)
+{
+    return secretbox::open(sealed, fixedKey());
 }
 
 } // namespace platform

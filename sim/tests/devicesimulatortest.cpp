@@ -1,5 +1,6 @@
+#include "driver/core/vlusbioctl.h"
+#include "platform/driverlink/driverlink_sim.h"
 #include "sim/devicesimulator.h"
-#include "sim/simhidbackend.h"
 #include "sim/mouselink.h"
 #include "sim/simscript.h"
 
@@ -38,6 +39,14 @@ QByteArray exchange(platform::HidDevice &d, const QByteArray &payload, bool *ok 
     return in;
 }
 
+// The next report of an open collection, in hexadecimal.
+QByteArray next(platform::HidDevice &d)
+{
+    quint8 buf[128];
+    const int n = d.read(buf, sizeof buf);
+    return QByteArray(reinterpret_cast<char *>(buf), qMax(n, 0)).toHex();
+}
+
 } // namespace
 
 class DeviceSimulatorTest : public QObject
@@ -45,7 +54,7 @@ class DeviceSimulatorTest : public QObject
     Q_OBJECT
 
     std::unique_ptr<DeviceSimulator> sim;
-    std::unique_ptr<sim::SimHidBackend> backend;
+    std::unique_ptr<platform::SimHidBackend> backend;
 
     QVector<HidCollection> list()
     {
@@ -66,7 +75,7 @@ private Q_SLOTS:
     void init()
     {
         sim = std::make_unique<DeviceSimulator>();
-        backend = std::make_unique<sim::SimHidBackend>(sim.get());
+        backend = std::make_unique<platform::SimHidBackend>(sim.get());
         sim->addReceiver(kRf);
         sim->setSlot(0, kRf);
         sim->switchToSlot(0);
@@ -256,11 +265,6 @@ private Q_SLOTS:
         sim->consumerKey(0xCD);
         sim->consumerKey(0);
         sim->systemKey(0x82);
-        auto next = [](platform::HidDevice &d) {
-            quint8 buf[128];
-            const int n = d.read(buf, sizeof buf);
-            return QByteArray(reinterpret_cast<char *>(buf), qMax(n, 0)).toHex();
-        };
         QCOMPARE(next(*mouse), QByteArray("08000000000000"));
         QCOMPARE(next(*mouse), QByteArray("00000000000000"));
         QCOMPARE(next(*mouse), QByteArray("0000000000ff00"));
@@ -268,6 +272,44 @@ private Q_SLOTS:
         QCOMPARE(next(*consumer), QByteArray("03cd00"));
         QCOMPARE(next(*consumer), QByteArray("030000"));
         QCOMPARE(next(*system), QByteArray("0482"));
+    }
+
+    // The filter driver below the system: what it captures never reaches a
+    // handle; reports it does not filter pass whole, report 9 included.
+    void reportsPassTheReceiverFilter()
+    {
+        platform::SimDriverLink filter;
+        const platform::DriverHandle device = filter.openDevice(QStringLiteral(VL_DEVICE_NAME_A));
+        const platform::DriverHandle semaphore = filter.createSemaphore(0, 100);
+        const quint32 semaphoreValue = quint32(semaphore), back = VL_BUTTON_MASK_BACK, playPause = VL_MEDIA_MASK_PLAY_PAUSE;
+        QVERIFY(filter.deviceIoControl(device, IOCTL_WT_HOOK, &semaphoreValue, 4, nullptr, 0));
+        QVERIFY(filter.deviceIoControl(device, IOCTL_WT_SET_BUTTON_MASK, &back, 4, nullptr, 0));
+        QVERIFY(filter.deviceIoControl(device, IOCTL_WT_SET_MEDIA_MASK, &playPause, 4, nullptr, 0));
+        sim->setReceiverFilter(&filter);
+
+        auto mouse = openCollection(0, DeviceSimulator::MouseCollection, HidAccess::Read);
+        auto consumer = openCollection(0, DeviceSimulator::ConsumerCollection, HidAccess::Read);
+        auto irq = openCollection(0, DeviceSimulator::InterruptCollection, HidAccess::Read);
+        sim->setButtons(0x01); // left: passes
+        sim->setButtons(0x09); // back pressed while left is held: captured
+        sim->consumerKey(0xCD);
+        sim->consumerKey(0xE9);
+        sim->switchToSlot(0, 0x0A, 0x0B);
+        QCOMPARE(next(*mouse), QByteArray("01000000000000"));
+        QCOMPARE(next(*mouse), QByteArray("01000000000000"));
+        QCOMPARE(next(*consumer), QByteArray("030000"));
+        QCOMPARE(next(*consumer), QByteArray("03e900"));
+        QCOMPARE(next(*irq), QByteArray("090a000b00000000"));
+        QList<quint32> captured;
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(filter.waitSemaphore(semaphore));
+            quint32 value = 0;
+            QVERIFY(filter.deviceIoControl(device, IOCTL_WT_READ, nullptr, 0, &value, 4));
+            captured << value;
+        }
+        QCOMPARE(captured, (QList<quint32>{VL_CAPTURE_BACK, VL_CAPTURE_MEDIA + 0xCD}));
+        sim->setReceiverFilter(nullptr);
+        filter.deviceIoControl(device, IOCTL_WT_UNHOOK, nullptr, 0, nullptr, 0);
     }
 
     void blockedReadEndsOnCancelAndOnUnplug()
@@ -337,7 +379,7 @@ private Q_SLOTS:
     void mouseSharedBetweenProcesses()
     {
         DeviceSimulator remote;
-        sim::SimHidBackend remoteHid(&remote);
+        platform::SimHidBackend remoteHid(&remote);
         const quint32 rfB = 0x55667788;
         remote.addReceiver(rfB);
         sim->setSlot(1, rfB);

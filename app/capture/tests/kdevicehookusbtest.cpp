@@ -6,6 +6,7 @@
 #include "app/common/kmsgmanager.h"
 #include "driver/testsupport/testbytes.h"
 #include "driver/core/vlusbioctl.h"
+#include "platform/driverlink/driverlink_sim.h"
 
 using platform::SimDriverLink;
 

@@ -12,7 +12,7 @@
 #include "app/capture/tests/hidreportpump.h"
 #include "app/capture/kdevicehookusb.h"
 #include "driver/testsupport/recordingsink.h"
-#include "sim/simhidbackend.h"
+#include "platform/hid/hid_sim.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ int openDescriptorCount()
 struct World
 {
     sim::DeviceSimulator simulator;
-    std::unique_ptr<sim::SimHidBackend> hid;
+    std::unique_ptr<platform::SimHidBackend> hid;
     std::unique_ptr<HidReportPump> mouseInterface;  // MI_00
     std::unique_ptr<HidReportPump> secondInterface; // MI_01: consumer, system, command, interrupt
     QTemporaryDir dir;
@@ -53,7 +53,7 @@ struct World
     {
         simulator.addReceiver(kRf);
         simulator.setSlot(0, kRf);
-        hid = std::make_unique<sim::SimHidBackend>(&simulator);
+        hid = std::make_unique<platform::SimHidBackend>(&simulator);
         if (withService) {
             // Each interface is read as one stream with the layout of its
             // report descriptor, as the service reads /dev/hidrawN.

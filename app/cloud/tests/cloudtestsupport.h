@@ -3,7 +3,7 @@
 #include "app/cloud/cloudsettings.h"
 #include "app/settings/kconfigcommon.h"
 #include "app/cloud/knetcommon.h"
-#include "platform/secrets/secrets.h"
+#include "platform/services.h"
 
 #include <QElapsedTimer>
 #include <QNetworkProxy>
@@ -11,8 +11,9 @@
 #include <QtTest>
 
 // Gives the test process its own configuration folder (the settings store is
-// created there on first use), the fixed-key secrets backend, no proxy, and a
-// reachable network (look-up of 127.0.0.1).
+// created there on first use), the simulated platform profile (fixed-key
+// secrets), no proxy, and a reachable network (look-up of 127.0.0.1). One per
+// test program: the profile is installed once.
 class CloudTestEnvironment
 {
 public:
@@ -20,7 +21,7 @@ public:
     {
         qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_DATA_HOME", m_dir.filePath(QStringLiteral("data")).toUtf8());
-        platform::setSecrets(platform::createSimSecrets());
+        platform::Services::install(platform::Services::simulatedProfile());
         QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
     }
 

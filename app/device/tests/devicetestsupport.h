@@ -1,10 +1,14 @@
 #pragma once
 // Shared pieces of the device tests: a simulated clock, a log recorder and a
-// receiver in the simulator.
+// receiver in the simulator. Every device test program runs the simulated
+// platform profile (installed once in its initTestCase); a test case puts the
+// hardware it needs behind the simulated backends.
 
 #include "sim/devicesimulator.h"
 #include "app/device/kdeviceclock.h"
-#include "sim/simhidbackend.h"
+#include "platform/hid/hid_sim.h"
+#include "platform/inputdevices/inputdevices_sim.h"
+#include "platform/services.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -88,9 +92,9 @@ private:
 
 constexpr quint32 kTestRf = 0x11223344;
 
-// A simulator with one receiver, the mouse paired to it in slot 0, installed
-// as the HID service of the process while the fixture lives. Objects holding
-// open handles must go before it.
+// A simulator with one receiver, the mouse paired to it in slot 0, the
+// hardware behind the simulated platform services while the fixture lives.
+// Objects holding open handles must go before it.
 class SimFixture
 {
 public:
@@ -101,15 +105,14 @@ public:
             sim->setSlot(0, kTestRf);
             sim->switchToSlot(0);
         }
-        sim::installSimulatedHid(sim.get());
+        sim->attachToPlatform();
     }
-    ~SimFixture() { platform::setHid(nullptr); }
     sim::DeviceSimulator *operator->() const { return sim.get(); }
-    std::unique_ptr<sim::DeviceSimulator> sim;
+    std::unique_ptr<sim::DeviceSimulator> sim; // detaches itself when it goes
 };
 
-// A HID service with chosen collections; counts enumerations and opens.
-class ListedHid : public platform::HidBackend
+// HID hardware with chosen collections; counts enumerations and opens.
+class ListedHid : public platform::HidModel
 {
 public:
     QVector<platform::HidCollection> collections;
@@ -119,7 +122,7 @@ public:
     // When set, open() hands out this device instead of failing.
     platform::HidHandle device;
 
-    void enumerate(const Visitor &visit) override
+    void enumerate(const platform::HidBackend::Visitor &visit) override
     {
         ++enumerations;
         for (const platform::HidDescribeFailure f : qAsConst(failures)) {
@@ -141,7 +144,6 @@ public:
             *error = 13; // EACCES: these collections are never opened for real
         return {};
     }
-    bool startMonitor() override { return false; }
 };
 
 inline platform::HidCollection collection(const QString &path, quint16 usage, quint16 page, quint16 feature = 0,
@@ -159,12 +161,25 @@ inline platform::HidCollection collection(const QString &path, quint16 usage, qu
     return c;
 }
 
+// Puts a fresh ListedHid behind the simulated HID backend; it stays there
+// until the next call or resetSimulatedHardware().
 inline ListedHid *installListed()
 {
-    auto b = std::make_unique<ListedHid>();
-    ListedHid *raw = b.get();
-    platform::setHid(std::move(b));
-    return raw;
+    static std::unique_ptr<ListedHid> current;
+    auto fresh = std::make_unique<ListedHid>();
+    platform::simulatedHid().setModel(fresh.get());
+    current = std::move(fresh);
+    return current.get();
+}
+
+// No hardware behind the simulated backends, and none of their scripted
+// failures: the state every test case starts from.
+inline void resetSimulatedHardware()
+{
+    platform::simulatedHid().setModel(nullptr);
+    platform::simulatedHid().setMonitorAvailable(true);
+    platform::simulatedInputDevices().setModel(nullptr);
+    platform::simulatedInputDevices().setUnreadable(false);
 }
 
 // A command report as it leaves the program: BA, payload, zeros to 33 bytes.

@@ -1,7 +1,5 @@
 #include "app/device/tests/devicetestsupport.h"
-#include "platform/inputdevices/inputdevices.h"
 #include "app/device/kdevicewatcher.h"
-#include "sim/siminputdevices.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -9,20 +7,13 @@
 
 namespace {
 
-// A HID service whose notifications the test sends itself.
-class BroadcastHid : public platform::HidBackend
+// HID hardware whose arrivals and removals the test announces itself.
+class BroadcastHid : public platform::HidModel
 {
 public:
-    void enumerate(const Visitor &) override {}
+    void enumerate(const platform::HidBackend::Visitor &) override {}
     platform::HidHandle open(const QString &, platform::HidAccess, int *) override { return {}; }
-    bool startMonitor() override { return true; }
-    void broadcast(bool arrived, const QString &path) { Q_EMIT deviceChanged(arrived, path); }
-};
-
-class BrokenInputList : public platform::InputDevices
-{
-public:
-    bool list(QVector<platform::RawInputDevice> *) override { return false; }
+    void broadcast(bool arrived, const QString &path) { Q_EMIT hidChanged(arrived, path); }
 };
 
 using Map = QVariantMap;
@@ -38,11 +29,8 @@ class KDeviceWatcherTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup()
-    {
-        platform::setHid(nullptr);
-        platform::setInputDevices(nullptr);
-    }
+    void initTestCase() { platform::Services::install(platform::Services::simulatedProfile()); }
+    void cleanup() { resetSimulatedHardware(); }
 
     void forwarding_data()
     {
@@ -64,22 +52,21 @@ private Q_SLOTS:
     {
         QFETCH(QString, path);
         QFETCH(bool, forwarded);
-        auto hid = std::make_unique<BroadcastHid>();
-        BroadcastHid *raw = hid.get();
-        platform::setHid(std::move(hid));
+        BroadcastHid hid;
+        platform::simulatedHid().setModel(&hid);
         KDeviceWatcher watcher;
         watcher.startWatch();
         watcher.startWatch(); // a second call changes nothing
         QSignalSpy spy(&watcher, &KDeviceWatcher::sigDeviceChange);
-        raw->broadcast(true, path);
-        raw->broadcast(false, path);
+        hid.broadcast(true, path);
+        hid.broadcast(false, path);
         QCOMPARE(spy.size(), forwarded ? 2 : 0);
         if (forwarded) {
             QCOMPARE(spy[0], (QList<QVariant>{true, path}));
             QCOMPARE(spy[1], (QList<QVariant>{false, path}));
         }
         watcher.stopWatch();
-        raw->broadcast(true, path);
+        hid.broadcast(true, path);
         QCOMPARE(spy.size(), forwarded ? 2 : 0);
     }
 
@@ -95,7 +82,6 @@ private Q_SLOTS:
     void emptyMapBeforeAnyCheck()
     {
         SimFixture sim;
-        sim::installSimulatedInputDevices(sim.sim.get());
         LogRecorder log;
         KDeviceWatcher watcher;
         QVERIFY(log.lines().contains("[INFO] KDeviceWatcher"));
@@ -109,7 +95,6 @@ private Q_SLOTS:
     void plugAndUnplugWithTheSimulator()
     {
         SimFixture sim;
-        sim::installSimulatedInputDevices(sim.sim.get());
         KDeviceWatcher watcher;
         watcher.startWatch();
         QSignalSpy spy(&watcher, &KDeviceWatcher::sigDeviceChange);
@@ -147,7 +132,7 @@ private Q_SLOTS:
     {
         SimFixture sim;
         sim->addBluetoothDevice(sim::DeviceSimulator::BluetoothKind::Mouse, 0x000e, 0x3412, true);
-        platform::setInputDevices(std::make_unique<BrokenInputList>());
+        platform::simulatedInputDevices().setUnreadable(true);
         KDeviceWatcher watcher;
         QCOMPARE(watcher.getDeviceConnect(), connection(1, 0, 0));
     }

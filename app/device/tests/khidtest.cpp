@@ -13,7 +13,8 @@ class KHidTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
-    void cleanup() { platform::setHid(nullptr); }
+    void initTestCase() { platform::Services::install(platform::Services::simulatedProfile()); }
+    void cleanup() { resetSimulatedHardware(); }
 
     // Which collection initDevice(0x2F1C, 0x2030, usage, page, feature) takes
     // among: a "0E/FF00 feature 8", b "0E/FF00 feature 20", c "00/FF01".
@@ -249,7 +250,7 @@ private Q_SLOTS:
 
     void failedRegistrationLogsAndStaysUnregistered()
     {
-        installListed();
+        platform::simulatedHid().setMonitorAvailable(false); // the system offers no notifications
         LogRecorder log;
         KHID::KHIDWatcher watcher;
         QVERIFY(!watcher.registerNotification());

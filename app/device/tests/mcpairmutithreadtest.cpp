@@ -26,8 +26,13 @@ class MCPairMutiThreadTest : public QObject
     }
 
 private Q_SLOTS:
+    void initTestCase() { platform::Services::install(platform::Services::simulatedProfile()); }
     void init() { clock = FakeClock::install(); }
-    void cleanup() { KDeviceClock::setInstance(nullptr); }
+    void cleanup()
+    {
+        KDeviceClock::setInstance(nullptr);
+        resetSimulatedHardware();
+    }
 
     void pairsIntoTheChosenSlot_data()
     {
@@ -192,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(log.lines().contains("Error: mMouse->entryPair()"));
         QVERIFY(!pair.pairWorker()->isRunning());
 
-        sim::installSimulatedHid(sim.sim.get());
+        sim->attachToPlatform();
         pair.startPair();
         QVERIFY(finishes(pair, spy, 2));
         QCOMPARE(spy[1], result(true, "Matched successfully"));

@@ -20,6 +20,7 @@ class MouseCommunitiyNewDeviceTest : public QObject
     QList<QByteArray> sent() const { return sim->sim->requests(0); }
 
 private Q_SLOTS:
+    void initTestCase() { platform::Services::install(platform::Services::simulatedProfile()); }
     void init()
     {
         clock = FakeClock::install();

@@ -1,5 +1,5 @@
 #include "app/settings/kconfigcommon.h"
-#include "platform/secrets/secrets.h"
+#include "platform/services.h"
 
 #include <QFile>
 #include <QSettings>
@@ -31,7 +31,7 @@ private:
     }
 
 private slots:
-    void initTestCase() { platform::setSecrets(platform::createSimSecrets()); }
+    void initTestCase() { platform::Services::install(platform::Services::simulatedProfile()); }
     void init() { m_dir = std::make_unique<QTemporaryDir>(); }
 
     void firstStartCreatesBothFiles_data()

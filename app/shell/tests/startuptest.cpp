@@ -2,6 +2,7 @@
 #include "app/settings/kconfigcommon.h"
 #include "app/shell/logfilehandler.h"
 #include "app/shell/startupoptions.h"
+#include "platform/services.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        platform::Services::install(platform::Services::simulatedProfile());
+    }
 
     void options_data()
     {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "driver/linux/captureservice.h"
-#include "platform/driverlink/driverlink.h"
+#include "platform/driverlink/driverlink_sim.h"
 #include "driver/testsupport/testbytes.h"
 
 using namespace platform;

@@ -1,4 +1,6 @@
 #include "platform/secrets/secrets.h"
+#include "platform/secrets/secrets_sim.h"
+#include "platform/services.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -18,6 +20,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_home.path().toUtf8());
         // No session bus: the key must come from the key file.
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        platform::Services::install(platform::Services::simulatedProfile());
     }
 
     void roundTrip_data()
@@ -67,7 +70,7 @@ private slots:
         QTest::newRow("not base64") << QByteArray("zb1:!!!!");
         QTest::newRow("too short") << QByteArray("zb1:") + QByteArray(10, 'a').toBase64();
         QTest::newRow("altered") << flipped;
-        QTest::newRow("other key") << platform::createSimSecrets()->protect("secret-token");
+        QTest::newRow("other key") << platform::SimSecrets().protect("secret-token");
     }
     void rejectsForeignOrDamaged()
     {
@@ -75,12 +78,10 @@ private slots:
         QVERIFY(!platform::createLinuxSecrets()->unprotect(value).has_value());
     }
 
-    void replaceableBackend()
+    void simulatedProfileSealsWithTheFixedKey()
     {
-        platform::setSecrets(platform::createSimSecrets());
         const QByteArray sealed = platform::secrets().protect("abc");
-        QCOMPARE(platform::createSimSecrets()->unprotect(sealed).value_or(QByteArray()), QByteArray("abc"));
-        platform::setSecrets(nullptr);
+        QCOMPARE(platform::SimSecrets().unprotect(sealed).value_or(QByteArray()), QByteArray("abc"));
     }
 
 private:

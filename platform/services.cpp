@@ -1,0 +1,95 @@
+#include "platform/services.h"
+
+#include "platform/driverlink/driverlink_sim.h"
+#include "platform/hid/hid_sim.h"
+#include "platform/inputdevices/inputdevices_sim.h"
+#include "platform/secrets/secrets_sim.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+
+// Set once and never freed: references handed out stay valid to the end of
+// the process, also for threads that outlive main().
+std::atomic<const Services *> g_services{nullptr};
+
+template <class Backend>
+Backend &use(std::unique_ptr<Backend> Services::*member, const char *service)
+{
+    const Services *services = g_services.load(std::memory_order_acquire);
+    if (!services)
+        qFatal("platform: the %s service was used before main() installed the platform services "
+               "(platform::Services::install)", service);
+    return *(services->*member);
+}
+
+template <class Simulated, class Backend>
+Simulated &simulated(Backend &backend, const char *service)
+{
+    auto *sim = dynamic_cast<Simulated *>(&backend);
+    if (!sim)
+        qFatal("platform: the %s service of this program is not the simulated one", service);
+    return *sim;
+}
+
+} // namespace
+
+Services::Services() = default;
+Services::Services(Services &&) noexcept = default;
+Services &Services::operator=(Services &&) noexcept = default;
+Services::~Services() = default;
+
+Services Services::linuxProfile()
+{
+    Services s;
+    s.hid = createLinuxHid();
+    s.inputDevices = createLinuxInputDevices();
+    s.driverLink = createLinuxDriverLink();
+    s.secrets = createLinuxSecrets();
+    return s;
+}
+
+Services Services::simulatedProfile()
+{
+    Services s;
+    s.hid = std::make_unique<SimHidBackend>();
+    s.inputDevices = std::make_unique<SimInputDevices>();
+    s.driverLink = std::make_unique<SimDriverLink>();
+    s.secrets = std::make_unique<SimSecrets>();
+    return s;
+}
+
+void Services::install(Services services)
+{
+    if (!services.hid || !services.inputDevices || !services.driverLink || !services.secrets)
+        qFatal("platform: Services::install() needs a backend for every service");
+    // Notifications belong to the main thread, whichever thread installs.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        services.hid->moveToThread(app->thread());
+    auto *installed = new Services(std::move(services));
+    const Services *expected = nullptr;
+    if (!g_services.compare_exchange_strong(expected, installed, std::memory_order_acq_rel))
+        qFatal("platform: the platform services are already installed; a backend is chosen once, "
+               "in main(), and never replaced");
+}
+
+bool Services::installed()
+{
+    return g_services.load(std::memory_order_acquire) != nullptr;
+}
+
+HidBackend &hid() { return use(&Services::hid, "hid"); }
+InputDevices &inputDevices() { return use(&Services::inputDevices, "inputdevices"); }
+DriverLink &driverLink() { return use(&Services::driverLink, "driverlink"); }
+Secrets &secrets() { return use(&Services::secrets, "secrets"); }
+
+SimHidBackend &simulatedHid() { return simulated<SimHidBackend>(hid(), "hid"); }
+SimInputDevices &simulatedInputDevices() { return simulated<SimInputDevices>(inputDevices(), "inputdevices"); }
+SimDriverLink &simulatedDriverLink() { return simulated<SimDriverLink>(driverLink(), "driverlink"); }
+
+} // namespace platform
