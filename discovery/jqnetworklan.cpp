@@ -570,15 +570,9 @@ void JQNetworkLan::send(const QByteArray &datagram, const QHostAddress &address)
 
 void JQNetworkLan::onUdpSocketReadyRead()
 {
-    // A batch at a time: a flood that arrives faster than it is read must not
-    // keep the check loop (time-outs, own announcements) from running.
-    constexpr int kDatagramsPerBatch = 256;
-    for (int i = 0; i < kDatagramsPerBatch && udpSocket_ && udpSocket_->hasPendingDatagrams(); ++i) {
+    while (udpSocket_ && udpSocket_->hasPendingDatagrams()) {
         const auto datagram = udpSocket_->receiveDatagram();
         onDatagram(datagram.data());
-    }
-    if (udpSocket_ && udpSocket_->hasPendingDatagrams()) {
-        QMetaObject::invokeMethod(udpSocket_, [this]() { onUdpSocketReadyRead(); }, Qt::QueuedConnection);
     }
 }
 
