@@ -25,10 +25,15 @@ JQNetworkConnectPool::JQNetworkConnectPool(const JQNetworkConnectPoolSettingsSha
     connectSettings_->packageReceivingCallback = [this](const JQNetworkConnectPointer &c, qint32 f, qint64 i, qint64 s, qint64 t) {
         onPackageReceiving(c, f, i, s, t);
     };
-    connectSettings_->packageReceivingCallback2 = [this](const JQNetworkConnectPointer &c, const JQNetworkPackageSharedPointer &p,
-                                                         qint32 f, qint64 i, qint64 s, qint64 t) {
-        onPackageReceiving2(c, p, f, i, s, t);
-    };
+    // Only when someone wants it: a file fragment's bytes are copied for it
+    // (otherwise they go to the file straight from the receive buffer).
+    connectSettings_->packageReceivingCallback2 = nullptr;
+    if (connectPoolSettings_->packageReceivingCallback2) {
+        connectSettings_->packageReceivingCallback2 = [this](const JQNetworkConnectPointer &c, const JQNetworkPackageSharedPointer &p,
+                                                             qint32 f, qint64 i, qint64 s, qint64 t) {
+            onPackageReceiving2(c, p, f, i, s, t);
+        };
+    }
     connectSettings_->packageReceivedCallback = [this](const JQNetworkConnectPointer &c, const JQNetworkPackageSharedPointer &p) {
         onPackageReceived(c, p);
     };
@@ -89,9 +94,13 @@ JQNetworkConnect::RunOnConnectThreadCallback JQNetworkConnectPool::runOnThisThre
     };
 }
 
-JQNetworkConnect::OnConnectCreatedCallback JQNetworkConnectPool::onConnectCreated(const QString &key, qintptr socketDescriptor)
+JQNetworkConnect::OnConnectCreatedCallback JQNetworkConnectPool::onConnectCreated(const QString &key, qintptr socketDescriptor,
+                                                                                  const std::shared_ptr<void> &ticket)
 {
-    return [this, key, socketDescriptor](const JQNetworkConnectSharedPointer &connect) {
+    return [this, key, socketDescriptor, ticket](const JQNetworkConnectSharedPointer &connect) {
+        if (ticket) {
+            connect->holdUntilDeleted(ticket);
+        }
         QMutexLocker locker(&mutex_);
         connectForConnecting_[connect.data()] = connect;
         if (!key.isEmpty()) {
@@ -124,10 +133,10 @@ void JQNetworkConnectPool::createConnect(const QString &hostName, quint16 port)
     JQNetworkConnect::createConnect(onConnectCreated(key, -1), runOnThisThread(), connectSettings_, hostName, port);
 }
 
-void JQNetworkConnectPool::createConnect(qintptr socketDescriptor)
+void JQNetworkConnectPool::createConnect(qintptr socketDescriptor, const std::shared_ptr<void> &ticket)
 {
     if (QThread::currentThread() != thread()) {
-        runOnThisThread()([this, socketDescriptor]() { createConnect(socketDescriptor); });
+        runOnThisThread()([this, socketDescriptor, ticket]() { createConnect(socketDescriptor, ticket); });
         return;
     }
     {
@@ -136,7 +145,7 @@ void JQNetworkConnectPool::createConnect(qintptr socketDescriptor)
             return;
         }
     }
-    JQNetworkConnect::createConnect(onConnectCreated(QString(), socketDescriptor), runOnThisThread(), connectSettings_, socketDescriptor);
+    JQNetworkConnect::createConnect(onConnectCreated(QString(), socketDescriptor, ticket), runOnThisThread(), connectSettings_, socketDescriptor);
 }
 
 JQNetworkConnectPointer JQNetworkConnectPool::getConnectByHostAndPort(const QString &hostName, quint16 port)

@@ -3,9 +3,11 @@
 
 // Pieces the transport's classes share; not part of the interface.
 
+#include <memory>
 #include <utility>
 
 #include <QDebug>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QPointer>
@@ -54,6 +56,32 @@ struct ConnectPools
     }
 };
 
+// The connections a server holds, counted in total and per peer address.
+class Admission : public std::enable_shared_from_this<Admission>
+{
+public:
+    Admission(int maxTotal, int maxPerAddress);
+
+    // A ticket the connection on socketDescriptor holds as long as it lives;
+    // null when a cap is reached (the caller closes the descriptor).
+    std::shared_ptr<void> admit(qintptr socketDescriptor);
+
+private:
+    void release(const QByteArray &address);
+
+    QMutex mutex_;
+    QHash<QByteArray, int> perAddress_;
+    int total_ = 0;
+    const int maxTotal_;
+    const int maxPerAddress_;
+    // Refusals are logged at most once a second, with their count.
+    qint64 lastRefusalLog_ = 0;
+    int refusedSinceLog_ = 0;
+};
+
+// Closes a socket descriptor nobody adopted.
+void closeDescriptor(qintptr socketDescriptor);
+
 struct Waiter
 {
     QSemaphore semaphore;
@@ -66,7 +94,8 @@ JQNetworkConnectSettingsSharedPointer newConnectSettings(bool fileTransferEnable
 
 // Replaces both records by copies for the pools of a client or server that
 // begins, so settings changed after begin() do not race with the connections
-// that read them, and gives the connections their own randomFlag range.
+// that read them, gives the connections their own randomFlag range and the
+// receive budget they share.
 void takeOwnSettingsCopies(JQNetworkConnectPoolSettingsSharedPointer &connectPoolSettings,
                            JQNetworkConnectSettingsSharedPointer &connectSettings,
                            qint32 ownRandomFlagMin, qint32 ownRandomFlagMax);
@@ -156,18 +185,20 @@ void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &p
             settings->packageReceivingCallback(connect, where.first, where.second, randomFlag, index, size, total);
         }
     };
-    poolSettings->packageReceivingCallback2 = [settings, hostAndPort, prefix](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
-                                                                              const JQNetworkPackageSharedPointer &package,
-                                                                              qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
-        const auto where = hostAndPort(connect, pool);
-        if (where.first.isEmpty() || !where.second) {
-            qCDebug(lcTransport).noquote() << prefix + "::onPackageReceiving: error";
-            return;
-        }
-        if (settings->packageReceivingCallback2) {
+    // Set at begin() or never: its package carries a copy of each fragment.
+    poolSettings->packageReceivingCallback2 = nullptr;
+    if (settings->packageReceivingCallback2) {
+        poolSettings->packageReceivingCallback2 = [settings, hostAndPort, prefix](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
+                                                                                  const JQNetworkPackageSharedPointer &package,
+                                                                                  qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
+            const auto where = hostAndPort(connect, pool);
+            if (where.first.isEmpty() || !where.second) {
+                qCDebug(lcTransport).noquote() << prefix + "::onPackageReceiving: error";
+                return;
+            }
             settings->packageReceivingCallback2(connect, package, randomFlag, index, size, total);
-        }
-    };
+        };
+    }
     poolSettings->waitReplyPackageSucceedCallback = [processorPool](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
                                                                     const JQNetworkPackageSharedPointer &package,
                                                                     const JQNetworkConnectPointerAndPackageSharedPointerFunction &callback) {

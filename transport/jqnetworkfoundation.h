@@ -20,6 +20,7 @@ class JQNetworkClient;
 class JQNetworkServer;
 class JQNetworkThreadPool;
 struct JQNetworkConnectSettings;
+class JQNetworkReceiveBudget;
 struct JQNetworkConnectPoolSettings;
 struct JQNetworkClientSettings;
 struct JQNetworkServerSettings;

@@ -2,6 +2,11 @@
 
 #include <QTcpSocket>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "transport/jqnetworkconnect.h"
 #include "transport/jqnetworkconnectpool.h"
 #include "transport/jqnetworkdetail_p.h"
@@ -23,12 +28,62 @@ constexpr qint32 kServerRandomFlagMax = 1999999999;
 
 JQNetworkServerHelper::JQNetworkServerHelper(const std::function<void(qintptr)> &onIncomingConnection)
     : onIncomingConnection_(onIncomingConnection)
+    , descriptorCheck_(new QTimer(this))
 {
+    connect(descriptorCheck_, &QTimer::timeout, this, &JQNetworkServerHelper::checkDescriptors);
+    // An accept that fails for good pauses the listener itself: look again.
+    connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        pausedForDescriptors_ = true;
+        pauseAccepting();
+    });
+    descriptorCheck_->start(descriptorCheckInterval);
+}
+
+bool JQNetworkServerHelper::descriptorsLeft() const
+{
+#ifdef Q_OS_UNIX
+    const qintptr listening = socketDescriptor();
+    if (listening < 0) {
+        return true;
+    }
+    int probes[spareDescriptors];
+    int opened = 0;
+    for (; opened < spareDescriptors; ++opened) {
+        probes[opened] = ::fcntl(static_cast<int>(listening), F_DUPFD_CLOEXEC, 0);
+        if (probes[opened] < 0) {
+            break;
+        }
+    }
+    for (int i = 0; i < opened; ++i) {
+        ::close(probes[i]);
+    }
+    return opened == spareDescriptors;
+#else
+    return true;
+#endif
+}
+
+void JQNetworkServerHelper::checkDescriptors()
+{
+    const bool left = descriptorsLeft();
+    if (pausedForDescriptors_ && left) {
+        pausedForDescriptors_ = false;
+        resumeAccepting();
+    } else if (!pausedForDescriptors_ && !left) {
+        qCDebug(lcTransport) << "JQNetworkServerHelper: no descriptor left, accepting paused";
+        pausedForDescriptors_ = true;
+        pauseAccepting();
+    }
 }
 
 void JQNetworkServerHelper::incomingConnection(qintptr socketDescriptor)
 {
     onIncomingConnection_(socketDescriptor);
+    if (!pausedForDescriptors_ && !descriptorsLeft()) {
+        qCDebug(lcTransport) << "JQNetworkServerHelper: no descriptor left, accepting paused";
+        pausedForDescriptors_ = true;
+        pauseAccepting();
+    }
 }
 
 JQNetworkServer::JQNetworkServer(const JQNetworkServerSettingsSharedPointer &serverSettings,
@@ -108,6 +163,8 @@ bool JQNetworkServer::begin()
     connectThreadPool_ = JQNetworkDetail::takeThreadPool(g_serverConnectThreadPool, serverSettings_->globalConnectThreadCount);
 
     JQNetworkDetail::takeOwnSettingsCopies(connectPoolSettings_, connectSettings_, kServerRandomFlagMin, kServerRandomFlagMax);
+    connectSettings_->idleTimeout = serverSettings_->idleConnectionTimeout;
+    admission_ = std::make_shared<JQNetworkDetail::Admission>(serverSettings_->maxConnections, serverSettings_->maxConnectionsPerAddress);
 
     JQNetworkDetail::bindConnectPoolCallbacks(connectPoolSettings_, serverSettings_, processorThreadPool_, "JQNetworkServer", nullptr);
 
@@ -158,15 +215,22 @@ bool JQNetworkServer::begin()
 
     const auto pools = connectPools_;
     const auto connectPool = connectThreadPool_;
+    const auto admission = admission_;
     const QHostAddress listenAddress = serverSettings_->listenAddress;
     const quint16 listenPort = serverSettings_->listenPort;
     bool listening = false;
     serverThreadPool_->waitRun([&]() {
-        serverHelper_ = new JQNetworkServerHelper([pools, connectPool](qintptr socketDescriptor) {
-            connectPool->run([pools, socketDescriptor]() {
+        serverHelper_ = new JQNetworkServerHelper([pools, connectPool, admission](qintptr socketDescriptor) {
+            // Held by the connection: its place is free again once it is gone.
+            const auto ticket = admission->admit(socketDescriptor);
+            if (!ticket) {
+                JQNetworkDetail::closeDescriptor(socketDescriptor);
+                return;
+            }
+            connectPool->run([pools, socketDescriptor, ticket]() {
                 const auto pool = pools->current();
                 if (pool) {
-                    pool->createConnect(socketDescriptor);
+                    pool->createConnect(socketDescriptor, ticket);
                 } else {
                     // The server is ending: adopt the socket only to close it.
                     QTcpSocket socket;

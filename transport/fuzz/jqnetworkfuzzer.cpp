@@ -101,6 +101,9 @@ void feedConnection(const QByteArray &input)
     settings->ownRandomFlagMin = 1;
     settings->ownRandomFlagMax = 999999999;
     settings->maxFragmentSize = 1000;
+    // Small bounds, so that inputs reach them: what a connection holds for
+    // what it receives (inflated bytes counted) stays below them.
+    settings->maxReceiveBytesPerConnection = 4 * 1024 * 1024;
     settings->setFilePathProviderToDir(receivedDir);
     settings->packageSendingCallback = [](const JQNetworkConnectPointer &, qint32, qint64, qint64, qint64) {};
     settings->packageReceivingCallback = [](const JQNetworkConnectPointer &, qint32, qint64, qint64, qint64) {};
@@ -134,7 +137,14 @@ void feedConnection(const QByteArray &input)
             connect->receiveData(input.mid(offset, step));
         }
     }
+    if (connect->receiveBytesHeld() > settings->maxReceiveBytesPerConnection) {
+        std::abort();
+    }
     connect->close();
+    // Closing frees everything it held for what it received.
+    if (connect->receiveBytesHeld() != 0) {
+        std::abort();
+    }
     connect.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
