@@ -1,5 +1,6 @@
 #include "app/shell/demodevices.h"
 
+#include "platform/clipboard/clipboard.h"
 #include "platform/processes/processes.h"
 #include "platform/secrets/secrets.h"
 #include "platform/services.h"
@@ -20,9 +21,11 @@ DemoDevices *DemoDevices::install()
 DemoDevices::DemoDevices()
 {
     platform::Services services = platform::Services::simulatedProfile();
-    // Only the hardware is played: secrets and the restart are the real ones.
+    // Only the hardware is played: secrets, the restart and the desktop's
+    // clipboard are the real ones.
     services.secrets = platform::createLinuxSecrets();
     services.processes = platform::createLinuxProcesses();
+    services.clipboard = platform::createLinuxClipboard();
     platform::Services::install(std::move(services));
 
     m_simulator = std::make_unique<sim::DeviceSimulator>();
