@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and starts ZB310ADriver with logging ("-d").
 # Without a display it runs under a virtual X server; without a receiver it
-# uses the device simulator. Extra arguments go to the program.
+# uses the device simulator. Extra arguments go to the program, before the
+# "-d": the program examines no argument after "-d".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -18,7 +19,7 @@ if ! receiver_present; then
   echo "run: no ZB310A receiver found, using the device simulator (script it: build/sim/zb310a-sim --name zb310a-demo help)"
   args+=(-simulator)
 fi
-args+=(-d "$@")
+args+=("$@" -d)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found, starting the program under a virtual X server (xvfb-run)"
   exec xvfb-run -a "$exe" "${args[@]}"

@@ -21,7 +21,7 @@ PACKAGES=(
   # network transport (zlib for bounded decompression of received packages)
   zlib1g-dev
   # test environment: virtual X server, tray, fonts, network namespaces
-  xvfb xauth trayer fonts-wqy-microhei iproute2 procps
+  xvfb xauth trayer openbox xserver-xephyr fonts-wqy-microhei iproute2 procps
   # independent peers written from the wire formats (discovery node, transport client)
   python3
 )

@@ -3,7 +3,9 @@
 //   zb310a-sim serve [--name NAME] [--rf ADDRESS]...
 //       Hosts a simulator with one receiver per --rf (default 0x11223344), the
 //       mouse paired to each in slots 0, 1, ... and on slot 0. Listens for
-//       commands on the local socket NAME (default "zb310a-sim") and on stdin.
+//       commands on the local socket NAME (default "zb310a-sim") and on stdin,
+//       and serves its HID devices to other processes on NAME.hid
+//       (zb310a-hid --sim-name NAME).
 //       --share-mouse MOUSE serves the mouse to other simulators under MOUSE;
 //       --join-mouse MOUSE uses the mouse another simulator serves (the
 //       receivers here then only get their own --rf addresses).
@@ -12,6 +14,7 @@
 //   zb310a-sim help
 #include "sim/devicesimulator.h"
 #include "sim/mouselink.h"
+#include "sim/simhidserver.h"
 #include "sim/simscript.h"
 #include "platform/services.h"
 
@@ -102,7 +105,15 @@ int main(int argc, char **argv)
         fprintf(stderr, "zb310a-sim: cannot listen on %s\n", qPrintable(name));
         return 1;
     }
-    out << "zb310a-sim: listening on " << server.fullServerName() << "\n" << simulator.describe() << "\n";
+    // The simulated HID service of this process, with the simulator behind it.
+    sim::SimHidServer hidServer(&platform::hid());
+    QString error;
+    if (!hidServer.listen(name, &error)) {
+        fprintf(stderr, "zb310a-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    out << "zb310a-sim: listening on " << server.fullServerName() << ", HID devices on " << hidServer.path() << "\n"
+        << simulator.describe() << "\n";
     out.flush();
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -339,16 +339,24 @@ void FDeviceControl::getDevicePower()
 
 void FDeviceControl::writeDeviceArray(QByteArray array)
 {
+    const QString failed = tr("Switch failed. Please click again with the mouse to try");
     quint8 bytes[kSlots];
-    quint8 readBack[kSlots];
-    int length = kSlots;
     // An array six bytes cannot encode is refused rather than written garbled.
-    const bool ok = encodeDeviceArray(array, bytes) && sendDeviceMatrix(bytes, &length)
-                    && (devicePause(40), readDeviceMatrix(readBack)) && memcmp(bytes, readBack, kSlots) == 0;
-    if (ok)
+    if (!encodeDeviceArray(array, bytes)) {
+        Q_EMIT sigSetMsg(false, failed);
+        return;
+    }
+    int length = kSlots;
+    const bool sent = sendDeviceMatrix(bytes, &length);
+    // The pause and the read-back follow a failed send too: the log then
+    // shows what the mouse holds, and the device gets the same rhythm.
+    devicePause(40);
+    quint8 readBack[kSlots];
+    const bool read = readDeviceMatrix(readBack);
+    if (sent && read && memcmp(bytes, readBack, kSlots) == 0)
         Q_EMIT sigArrayUpdate(array);
     else
-        Q_EMIT sigSetMsg(false, tr("Switch failed. Please click again with the mouse to try"));
+        Q_EMIT sigSetMsg(false, failed);
 }
 
 void FDeviceControl::addDeviceId(int id, bool onlySet)

@@ -94,6 +94,9 @@ KConfigCommon::KConfigCommon(const QString &configRoot, const QLocale &systemLoc
 
 KConfigCommon::~KConfigCommon()
 {
+    // Written out here at the latest, with a log line if that fails.
+    flush(m_funcSettings);
+    flush(m_appSettings);
     delete m_funcSettings;
     delete m_appSettings;
 }

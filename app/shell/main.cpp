@@ -4,6 +4,7 @@
 #include "app/common/kappcommon.h"
 #include "app/shell/logfilehandler.h"
 #include "app/shell/qtsingleapplication.h"
+#include "app/shell/quitonsignal.h"
 #include "app/shell/startupoptions.h"
 #include "platform/services.h"
 
@@ -30,6 +31,10 @@ int main(int argc, char *argv[])
         app.sendMessage(AppConst::kAppId, 2000);
         return 0;
     }
+
+    // SIGTERM (end of the desktop session), SIGINT and SIGHUP end the event
+    // loop, so the program-wide objects are torn down and the settings saved.
+    QuitOnSignal quitOnSignal;
 
     // The platform services are chosen once, before any object uses one.
     if (options.simulator)

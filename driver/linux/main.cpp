@@ -1,6 +1,10 @@
 // vlusbdriverd: the receiver filter for Linux, serving one desktop user.
 //
-//   vlusbdriverd [--user UID] [--socket PATH] [--hidraw /dev/hidrawN]... [--sys DIR]
+//   vlusbdriverd [--user UID] [--socket PATH] [--hidraw /dev/hidrawN]... [--sys DIR] [--output PATH]
+//
+// --output writes every report as the system receives it after capture, with
+// the input events made of it, one line each, to a file or a FIFO (see
+// ReportLogSink): on machines without uinput it shows what the filter leaves.
 //
 // Without --hidraw it serves the hidraw nodes of the receiver (vendor
 // 0x2F1C, product 0x2030) that carry mouse or consumer reports. Without
@@ -90,7 +94,8 @@ void attachNode(CaptureService &service, const ReceiverNode &node,
 
 int usage()
 {
-    std::fprintf(stderr, "usage: vlusbdriverd [--user UID] [--socket PATH] [--hidraw PATH]... [--sys DIR]\n");
+    std::fprintf(stderr, "usage: vlusbdriverd [--user UID] [--socket PATH] [--hidraw PATH]... [--sys DIR] "
+                         "[--output PATH]\n");
     return 2;
 }
 
@@ -114,6 +119,7 @@ int main(int argc, char **argv)
         parseUid(sudoUid, &served);
     std::string socketPath;
     std::string sysRoot = "/sys";
+    std::string outputPath;
     std::vector<std::string> hidraw;
 
     for (int i = 1; i < argc; ++i) {
@@ -128,6 +134,8 @@ int main(int argc, char **argv)
             hidraw.push_back(argv[++i]);
         } else if (arg == "--sys" && hasValue) {
             sysRoot = argv[++i];
+        } else if (arg == "--output" && hasValue) {
+            outputPath = argv[++i];
         } else {
             return usage();
         }
@@ -144,14 +152,26 @@ int main(int argc, char **argv)
     // own event nodes are grabbed, and grabbing is only right when what is
     // left of each report can be given back through uinput.
     std::string error;
-    std::unique_ptr<UinputSink> sink(UinputSink::create("/dev/uinput", &error));
+    std::unique_ptr<SystemSink> sink(UinputSink::create("/dev/uinput", &error));
     if (sink) {
         service.setGrabber(std::make_unique<InputGrabber>());
-        service.setSystemSink(std::move(sink));
     } else {
         logLine("uinput is not available (" + error + "): the receiver's event nodes are not grabbed, "
                 "captured buttons also reach the system");
     }
+    if (!outputPath.empty()) {
+        // A FIFO whose reader leaves must not end the service.
+        ::signal(SIGPIPE, SIG_IGN);
+        ReportLogSink *log = ReportLogSink::create(outputPath, served, std::move(sink), &error);
+        if (!log) {
+            logLine(error);
+            return 1;
+        }
+        sink.reset(log);
+        logLine("reports after capture go to " + outputPath);
+    }
+    if (sink)
+        service.setSystemSink(std::move(sink));
 
     if (hidraw.empty()) {
         const std::vector<ReceiverNode> nodes = findReceiverNodes(sysRoot, receiver::kVendorId, receiver::kProductId);

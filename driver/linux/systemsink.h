@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,40 @@ public:
 private:
     explicit UinputSink(int fd) : m_fd(fd) {}
     int m_fd;
+    ReportTranslator m_translator;
+};
+
+// Shows what the system receives after capture, for machines without uinput
+// (and next to it where there is one): every report as it leaves the filter,
+// with the input events the system makes of it, one text line each, e.g.
+//   mouse 02 05 00 fe ff 01 00: BTN_RIGHT 1, REL_X 5, REL_Y -2, REL_WHEEL 1
+//   mouse 00 00 00 00 00 00 00: -            (a captured press: nothing left)
+//   consumer 03 e9 00: KEY_VOLUMEUP 1
+// to a file (appended; created 0600 for the served user) or a FIFO (lines
+// are written while a reader is there; a FIFO that is full drops lines rather
+// than stalling the capture). Then hands the report on to `next`, if any.
+class ReportLogSink : public SystemSink
+{
+public:
+    ~ReportLogSink() override;
+    // nullptr (and the reason in *error) when path is neither a FIFO nor a
+    // regular file that can be written (symbolic links are not followed).
+    static ReportLogSink *create(const std::string &path, unsigned owner, std::unique_ptr<SystemSink> next,
+                                 std::string *error);
+    void deliver(ReportKind kind, const uint8_t *report, size_t length) override;
+
+    // The line for one report, without the line feed.
+    static std::string describe(ReportKind kind, const uint8_t *report, size_t length,
+                                const std::vector<ReportTranslator::Event> &events);
+
+private:
+    ReportLogSink(std::string path, bool fifo, int fd, std::unique_ptr<SystemSink> next);
+    void write(const std::string &line);
+
+    std::string m_path;
+    bool m_fifo;
+    int m_fd;
+    std::unique_ptr<SystemSink> m_next;
     ReportTranslator m_translator;
 };
 

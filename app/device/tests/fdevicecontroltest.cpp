@@ -432,6 +432,31 @@ private Q_SLOTS:
         QTEST(sent().size(), "requests");
     }
 
+    // A failed send is still followed by the pause and the read-back, with
+    // the read's log line, before the failure is reported.
+    void writeDeviceArrayReadsBackAfterAFailedSend()
+    {
+        device().failNextWrites(0, 3);
+        QList<int> pauses;
+        clock->onPause = [&](int, int ms) { pauses << ms; };
+        LogRecorder log;
+        QSignalSpy updated(control.get(), &FDeviceControl::sigArrayUpdate);
+        QSignalSpy failed(control.get(), &FDeviceControl::sigSetMsg);
+        control->writeDeviceArray(QByteArray::fromHex("0200"));
+        QCOMPARE(updated.size(), 0);
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0], (QList<QVariant>{false, QStringLiteral("Switch failed. Please click again with the mouse to try")}));
+        QCOMPARE(sent(), (QList<QByteArray>{commandReport("b101"), commandReport("b100")}));
+        QCOMPARE(device().matrix().toHex(), QByteArray("8891ffffffff"));
+        // Three send attempts (40 ms before each), the pause, the read's exchange.
+        QCOMPARE(pauses.mid(0, 4), (QList<int>{40, 40, 40, 40}));
+        QCOMPARE(pauses.mid(4, 2), (QList<int>{10, 40}));
+        const QStringList lines = log.lines();
+        const int sendFailed = lines.indexOf(QStringLiteral("写入矩阵信息失败"));
+        const int readBack = lines.indexOf(QStringLiteral("设备矩阵信息: 88 91 ff ff ff ff"));
+        QVERIFY2(sendFailed >= 0 && readBack > sendFailed, qPrintable(lines.join('\n')));
+    }
+
     void addDeviceId_data()
     {
         QTest::addColumn<int>("id");

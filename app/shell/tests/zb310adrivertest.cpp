@@ -172,6 +172,49 @@ private slots:
         QVERIFY(run->waitForFinished(5000));
     }
 
+    // The end of a desktop session (SIGTERM), Ctrl+C (SIGINT) and a closed
+    // terminal (SIGHUP) end the event loop: the program tears its objects
+    // down, saves its settings and exits with 0.
+    void quitsOnSignal_data()
+    {
+        QTest::addColumn<int>("signo");
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << QByteArray("SIGTERM");
+        QTest::newRow("SIGINT") << int(SIGINT) << QByteArray("SIGINT");
+        QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray("SIGHUP");
+    }
+    void quitsOnSignal()
+    {
+        QFETCH(int, signo);
+        QFETCH(QByteArray, name);
+        // The language written at start differs from the one on disk.
+        QDir().mkpath(home() + "/.config/ZB310ADriver/config");
+        QFile ini(home() + "/.config/ZB310ADriver/config/AppConfig.ini");
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[General]\nlanguage=en\nbrightness=77\n");
+        ini.close();
+        const QString logDir = binDir() + "/Log";
+        auto run = start({"-simulator", "-d"}, "zh_CN.UTF-8");
+        QVERIFY(waitForLog(logDir, "[INFO] Load Language: true"));
+        QCOMPARE(run->state(), QProcess::Running);
+        ::kill(pid_t(run->processId()), signo);
+        QVERIFY(run->waitForFinished(10000));
+        QCOMPARE(run->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run->exitCode(), 0);
+
+        const QByteArray log = logText(logDir);
+        const int quitting = log.indexOf(": [Info] " + name + " received, quitting\n");
+        QVERIFY2(quitting >= 0, log.constData());
+        // Teardown after the loop: the device watcher and the simulated
+        // receiver's open channels go.
+        QVERIFY2(log.indexOf(": [INFO] ~KDeviceWatcher\n", quitting) > quitting, log.constData());
+        QSettings app(ini.fileName(), QSettings::IniFormat);
+        QCOMPARE(app.value("language").toString(), QString("zh"));
+        QCOMPARE(app.value("brightness").toInt(), 77);
+        QSettings func(home() + "/.config/ZB310ADriver/config/DeviceFunction.ini", QSettings::IniFormat);
+        QCOMPARE(func.value("MouseKeyNumber").toInt(), 5);
+    }
+
     void logFolderFallsBackToStateFolder()
     {
         // "Log" beside the executable cannot be a folder here.

@@ -44,15 +44,15 @@ private slots:
             << sim::DeviceSimulator::receiverDescriptor(1)
             << QStringLiteral("c/1[3] 1/80[4] ff00/e[ba] ff01/0[9]") << true << true;
         QTest::newRow("plain USB mouse")
-            << fixture(QStringLiteral("logitech-g403-hero-usb-mouse.rdesc")) << QStringLiteral("1/2[]") << true << true;
+            << fixture(QStringLiteral("usb-mouse-wheel-pan.rdesc")) << QStringLiteral("1/2[]") << true << true;
         // A numbered mouse report has its ID first: not the form the filter reads.
         QTest::newRow("receiver with a numbered mouse")
-            << fixture(QStringLiteral("logitech-bolt-receiver-mouse-if.rdesc"))
+            << fixture(QStringLiteral("receiver-mouse-consumer-system.rdesc"))
             << QStringLiteral("1/2[2] c/1[3] 1/80[4]") << true << false;
         QTest::newRow("keyboard")
-            << fixture(QStringLiteral("ms-natural-ergonomic-kbd-4000-if0.rdesc")) << QStringLiteral("1/6[]") << false << false;
+            << fixture(QStringLiteral("usb-boot-keyboard.rdesc")) << QStringLiteral("1/6[]") << false << false;
         QTest::newRow("vendor interface only")
-            << fixture(QStringLiteral("logitech-lightspeed-receiver-c547-if2-hidpp.rdesc"))
+            << fixture(QStringLiteral("receiver-vendor-collections.rdesc"))
             << QStringLiteral("ff00/1[10] ff00/2[11]") << false << true;
         QTest::newRow("truncated item") << bytes({0x05, 0x01, 0x09, 0x02, 0xA1}) << QString() << false << false;
         QTest::newRow("extended usage") << bytes({0x0B, 0x02, 0x00, 0x01, 0x00, 0xA1, 0x01, 0xC0})

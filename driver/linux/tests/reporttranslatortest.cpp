@@ -8,6 +8,7 @@
 
 #include "driver/linux/reportsource.h"
 #include "driver/linux/reporttranslator.h"
+#include "driver/linux/systemsink.h"
 #include "driver/testsupport/testbytes.h"
 
 using Event = ReportTranslator::Event;
@@ -71,6 +72,31 @@ private slots:
             const auto got = t.translate(ReportKind(kind), reinterpret_cast<const uint8_t *>(reports[i].constData()), size_t(reports[i].size()));
             QCOMPARE(QList<Event>(got.begin(), got.end()), events[i]);
         }
+    }
+
+    // The lines of vlusbdriverd --output.
+    void reportLogLine_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QByteArray>("report");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("media key") << int(ReportKind::Consumer) << bytes({0x03, 0xE9, 0x00})
+                                   << "consumer 03 e9 00: KEY_VOLUMEUP 1";
+        QTest::newRow("system key") << int(ReportKind::System) << bytes({0x04, 0x82}) << "system 04 82: KEY_SLEEP 1";
+        QTest::newRow("unknown report") << int(ReportKind::Other) << bytes({0x20, 0x01}) << "other 20 01: -";
+        QTest::newRow("long report is cut") << int(ReportKind::Other) << QByteArray(70, '\x11')
+                                            << "other" + QString(" 11").repeated(64) + " ... (70 bytes): -";
+    }
+    void reportLogLine()
+    {
+        QFETCH(int, kind);
+        QFETCH(QByteArray, report);
+        ReportTranslator translator;
+        const auto *data = reinterpret_cast<const uint8_t *>(report.constData());
+        const size_t length = size_t(report.size());
+        const std::string line = ReportLogSink::describe(ReportKind(kind), data, length,
+                                                         translator.translate(ReportKind(kind), data, length));
+        QTEST(QString::fromStdString(line), "line");
     }
 
     void findsTheReceiverInSysfs()

@@ -83,6 +83,103 @@ private slots:
         QVERIFY2(log.contains(QStringLiteral("vlusbdriverd: stopped")), qPrintable(log));
     }
 
+    // --output shows the reports as the system gets them after capture: a
+    // captured press leaves nothing, other buttons pass.
+    void outputShowsReportsAfterCapture_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("file") << false;
+        QTest::newRow("FIFO") << true;
+    }
+    void outputShowsReportsAfterCapture()
+    {
+        QFETCH(bool, fifo);
+        QTemporaryDir dir;
+        const QString sys = dir.filePath(QStringLiteral("sys"));
+        const QString node = dir.filePath(QStringLiteral("hidraw7"));
+        const QString output = dir.filePath(QStringLiteral("reports"));
+        QVERIFY(::mkfifo(node.toLocal8Bit().constData(), 0600) == 0);
+        QVERIFY(writeFile(sys + QStringLiteral("/class/hidraw/hidraw7/device/report_descriptor"),
+                          sim::DeviceSimulator::receiverDescriptor(0)));
+        int reader = -1;
+        if (fifo) {
+            QVERIFY(::mkfifo(output.toLocal8Bit().constData(), 0600) == 0);
+            reader = ::open(output.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            QVERIFY(reader >= 0);
+        }
+
+        QProcess service;
+        service.setProcessChannelMode(QProcess::MergedChannels);
+        service.start(QStringLiteral(VLUSBDRIVERD),
+                      {QStringLiteral("--socket"), dir.filePath(QStringLiteral("vlusbdriver-%1.sock").arg(::getuid())),
+                       QStringLiteral("--sys"), sys, QStringLiteral("--hidraw"), node, QStringLiteral("--output"), output});
+        QVERIFY(service.waitForStarted(5000));
+        const int feed = ::open(node.toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
+        QVERIFY(feed >= 0);
+
+        // Capture the right button.
+        auto link = platform::createLinuxDriverLink(dir.path());
+        platform::DriverHandle device = platform::kInvalidDriverHandle;
+        QTRY_VERIFY_WITH_TIMEOUT((device = link->openDevice(QStringLiteral("\\\\.\\vlusbdriver"))) !=
+                                     platform::kInvalidDriverHandle, 5000);
+        const platform::DriverHandle semaphore = link->createSemaphore(0, 8000);
+        const quint32 handle = quint32(semaphore);
+        QVERIFY(link->deviceIoControl(device, IOCTL_WT_HOOK, &handle, 4, nullptr, 0));
+        const quint32 mask = 0x02;
+        QVERIFY(link->deviceIoControl(device, IOCTL_WT_SET_BUTTON_MASK, &mask, 4, nullptr, 0));
+
+        for (const char *report : {"02000000000000", "00000000000000", "010500feff0100", "00000000000000"}) {
+            const QByteArray bytes = QByteArray::fromHex(report);
+            QCOMPARE(::write(feed, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+            QTest::qWait(50); // one report per read of the FIFO
+        }
+        QVERIFY(link->waitSemaphore(semaphore));
+        const QStringList expected{
+            QStringLiteral("mouse 00 00 00 00 00 00 00: -"),
+            QStringLiteral("mouse 00 00 00 00 00 00 00: -"),
+            QStringLiteral("mouse 01 05 00 fe ff 01 00: BTN_LEFT 1, REL_X 5, REL_Y -2, REL_WHEEL 1"),
+            QStringLiteral("mouse 00 00 00 00 00 00 00: BTN_LEFT 0"),
+        };
+        QByteArray shown;
+        auto lines = [&] {
+            if (fifo) {
+                char buf[4096];
+                ssize_t n;
+                while ((n = ::read(reader, buf, sizeof buf)) > 0)
+                    shown.append(buf, int(n));
+            } else {
+                QFile f(output);
+                shown = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            }
+            return QString::fromUtf8(shown).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(lines(), expected, 5000);
+        if (!fifo)
+            QCOMPARE(QFileInfo(output).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther), 0);
+
+        link.reset();
+        ::close(feed);
+        ::kill(pid_t(service.processId()), SIGTERM);
+        QVERIFY(service.waitForFinished(5000));
+        QCOMPARE(service.exitCode(), 0);
+        QVERIFY(QString::fromLocal8Bit(service.readAll()).contains(QStringLiteral("reports after capture go to ") + output));
+        if (reader >= 0)
+            ::close(reader);
+    }
+
+    void outputMustBeAFileOrAFifo()
+    {
+        QTemporaryDir dir;
+        QProcess service;
+        service.setProcessChannelMode(QProcess::MergedChannels);
+        service.start(QStringLiteral(VLUSBDRIVERD), {QStringLiteral("--socket"), dir.filePath(QStringLiteral("s.sock")),
+                                                     QStringLiteral("--sys"), dir.filePath(QStringLiteral("nosys")),
+                                                     QStringLiteral("--output"), dir.path()});
+        QVERIFY(service.waitForFinished(5000));
+        QCOMPARE(service.exitCode(), 1);
+        QVERIFY(QString::fromLocal8Bit(service.readAll()).contains(dir.path() + QStringLiteral(": ")));
+    }
+
     void refusesAPathThatIsNotASocket()
     {
         QTemporaryDir dir;

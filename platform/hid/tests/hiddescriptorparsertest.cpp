@@ -36,34 +36,34 @@ private Q_SLOTS:
         QTest::addColumn<bool>("numbered");
         QTest::addColumn<QStringList>("collections");
         QTest::addColumn<QString>("featureValueReportIds"); // per collection, '|' separated
-        QTest::newRow("G403 mouse, no report IDs")
-            << "logitech-g403-hero-usb-mouse.rdesc" << false << QStringList{"0001/0002 9 0 0 2"} << "";
+        QTest::newRow("USB mouse, no report IDs")
+            << "usb-mouse-wheel-pan.rdesc" << false << QStringList{"0001/0002 9 0 0 2"} << "";
         QTest::newRow("boot keyboard with LED output")
-            << "ms-natural-ergonomic-kbd-4000-if0.rdesc" << false << QStringList{"0001/0006 9 2 0 1"} << "";
-        QTest::newRow("Nano transceiver mouse interface")
-            << "ms-nano-transceiver-if1-mouse.rdesc" << true
+            << "usb-boot-keyboard.rdesc" << false << QStringList{"0001/0006 9 2 0 1"} << "";
+        QTest::newRow("receiver mouse interface with feature items")
+            << "receiver-mouse-consumer.rdesc" << true
             << QStringList{"0001/0002 10 0 2 5", "000c/0001 5 0 2 2"} << "12 12|17 17";
-        QTest::newRow("Nano transceiver vendor interface")
-            << "ms-nano-transceiver-if2-vendor.rdesc" << true
+        QTest::newRow("receiver consumer, vendor and system interface")
+            << "receiver-consumer-vendor-system.rdesc" << true
             << QStringList{"000c/0001 32 0 32 1", "000c/0001 8 0 0 1", "ffbc/0088 2 0 0 1", "0001/0080 2 0 0 1"}
             << "20 22 23 24 25 26|||";
-        QTest::newRow("Bolt receiver mouse interface")
-            << "logitech-bolt-receiver-mouse-if.rdesc" << true
+        QTest::newRow("receiver mouse, consumer and system interface")
+            << "receiver-mouse-consumer-system.rdesc" << true
             << QStringList{"0001/0002 9 0 0 2", "000c/0001 5 0 0 1", "0001/0080 2 0 0 1"} << "||";
-        QTest::newRow("LIGHTSPEED HID++ interface")
-            << "logitech-lightspeed-receiver-c547-if2-hidpp.rdesc" << true
+        QTest::newRow("receiver vendor collections")
+            << "receiver-vendor-collections.rdesc" << true
             << QStringList{"ff00/0001 7 7 0 1", "ff00/0002 20 20 0 1"} << "|";
-        QTest::newRow("ELAN touchpad with feature reports")
-            << "elan-i2c-touchpad-04f3-31be.rdesc" << true
+        QTest::newRow("touchpad with feature reports")
+            << "i2c-touchpad.rdesc" << true
             << QStringList{"0001/0002 9 0 5 2", "ff00/0001 12 0 953 1", "000d/0005 12 0 257 2", "000d/000e 0 0 3 3"}
             << "0e 0e|0d 0c 0b|02 02 06|03";
-        QTest::newRow("M557 Bluetooth mouse")
-            << "logitech-m557-bt-mouse.rdesc" << true
+        QTest::newRow("Bluetooth mouse with keyboard and vendor collections")
+            << "bt-mouse-keyboard-vendor.rdesc" << true
             << QStringList{"0001/0002 7 0 0 2", "000c/0001 2 0 0 1", "ff00/0001 7 7 0 1", "ff00/0002 20 20 0 1",
                            "0001/0006 9 2 0 1", "000c/0001 2 0 0 1"}
             << "|||||";
-        QTest::newRow("MX Master 3S Bluetooth")
-            << "logitech-mx-master-3s-bt.rdesc" << true << QStringList{"0001/0002 8 0 0 2", "ff43/0202 20 20 0 1"}
+        QTest::newRow("Bluetooth mouse with a vendor page")
+            << "bt-mouse-vendor-page.rdesc" << true << QStringList{"0001/0002 8 0 0 2", "ff43/0202 20 20 0 1"}
             << "|";
     }
     void fixtures()
@@ -90,10 +90,10 @@ private Q_SLOTS:
         QCOMPARE(ids.join(QLatin1Char('|')), featureValueReportIds);
     }
 
-    // Counts of the plain G403 mouse: 10 buttons in one range, X, Y, wheel, AC Pan.
+    // Counts of the plain USB mouse: 10 buttons in one range, X, Y, wheel, AC Pan.
     void buttonAndValueCounts()
     {
-        const HidDescriptorInfo info = HidDescriptorParser::parse(fixture("logitech-g403-hero-usb-mouse.rdesc"));
+        const HidDescriptorInfo info = HidDescriptorParser::parse(fixture("usb-mouse-wheel-pan.rdesc"));
         QVERIFY(info.ok);
         const platform::HidCaps &c = info.collections.first().caps;
         QCOMPARE(c.NumberInputButtonCaps, quint16(1));
@@ -104,8 +104,8 @@ private Q_SLOTS:
 
     void featureValueCapsDetails()
     {
-        // ELAN: report 0x0D is 4 bytes of vendor usage 0xC5, 0x0C 952 bytes of 0xC6.
-        const HidDescriptorInfo info = HidDescriptorParser::parse(fixture("elan-i2c-touchpad-04f3-31be.rdesc"));
+        // Touchpad: report 0x0D is 4 bytes of vendor usage 0xC5, 0x0C 952 bytes of 0xC6.
+        const HidDescriptorInfo info = HidDescriptorParser::parse(fixture("i2c-touchpad.rdesc"));
         QVERIFY(info.ok);
         const QVector<platform::HidValueCaps> &v = info.collections[1].featureValueCaps;
         QCOMPARE(v.size(), 3);

@@ -69,30 +69,30 @@ private Q_SLOTS:
         writeFile(root + "/sys/devices/" + usb + "/product", "USB Receiver\n");
         writeFile(root + "/sys/devices/" + usb + "/1-2:1.2/bInterfaceNumber", "02\n");
         writeFile(root + "/sys/devices/" + usb + "/1-2:1.1/bInterfaceNumber", "01\n");
-        // Receiver: HID++ interface 2 (two collections), mouse interface 1 (three).
+        // Receiver: vendor interface 2 (two collections), mouse interface 1 (three).
         addNode(root, 1,
                 {usb + "/1-2:1.2/0003:046D:C547.0002",
-                 "HID_ID=0003:0000046D:0000C547\nHID_NAME=Logitech USB Receiver\nHID_PHYS=usb-0000:00:14.0-2/input2\n",
-                 fixture("logitech-lightspeed-receiver-c547-if2-hidpp.rdesc")});
+                 "HID_ID=0003:0000046D:0000C547\nHID_NAME=USB Receiver\nHID_PHYS=usb-0000:00:14.0-2/input2\n",
+                 fixture("receiver-vendor-collections.rdesc")});
         addNode(root, 0,
                 {usb + "/1-2:1.1/0003:046D:C547.0001",
-                 "HID_ID=0003:0000046D:0000C547\nHID_NAME=Logitech USB Receiver\nHID_PHYS=usb-0000:00:14.0-2/input1\n",
-                 fixture("logitech-bolt-receiver-mouse-if.rdesc")});
+                 "HID_ID=0003:0000046D:0000C547\nHID_NAME=USB Receiver\nHID_PHYS=usb-0000:00:14.0-2/input1\n",
+                 fixture("receiver-mouse-consumer-system.rdesc")});
         // A mouse with a single interface: no MI_ token.
-        const QString g403 = QStringLiteral("pci0000:00/0000:00:14.0/usb1/1-3");
-        writeFile(root + "/sys/devices/" + g403 + "/bNumInterfaces", " 1\n");
-        writeFile(root + "/sys/devices/" + g403 + "/1-3:1.0/bInterfaceNumber", "00\n");
+        const QString plainMouse = QStringLiteral("pci0000:00/0000:00:14.0/usb1/1-3");
+        writeFile(root + "/sys/devices/" + plainMouse + "/bNumInterfaces", " 1\n");
+        writeFile(root + "/sys/devices/" + plainMouse + "/1-3:1.0/bInterfaceNumber", "00\n");
         addNode(root, 2,
-                {g403 + "/1-3:1.0/0003:046D:C08F.0003",
-                 "HID_ID=0003:0000046D:0000C08F\nHID_NAME=Logitech G403 HERO Gaming Mouse\n",
-                 fixture("logitech-g403-hero-usb-mouse.rdesc")});
+                {plainMouse + "/1-3:1.0/0003:046D:C08F.0003",
+                 "HID_ID=0003:0000046D:0000C08F\nHID_NAME=USB Gaming Mouse\n",
+                 fixture("usb-mouse-wheel-pan.rdesc")});
         // Bluetooth LE through BlueZ's uhid device, and classic Bluetooth.
         addNode(root, 10,
                 {"virtual/misc/uhid/0005:046D:B034.0004",
-                 "HID_ID=0005:0000046D:0000B034\nHID_NAME=MX Master 3S\n", fixture("logitech-mx-master-3s-bt.rdesc")});
+                 "HID_ID=0005:0000046D:0000B034\nHID_NAME=BLE Mouse\n", fixture("bt-mouse-vendor-page.rdesc")});
         addNode(root, 4,
                 {"pci0000:00/0000:00:14.0/usb1/1-4/1-4:1.0/bluetooth/hci0/hci0:256/0005:046D:B010.0005",
-                 "HID_ID=0005:0000046D:0000B010\nHID_NAME=Bluetooth Mouse M557\n", fixture("logitech-m557-bt-mouse.rdesc")});
+                 "HID_ID=0005:0000046D:0000B010\nHID_NAME=Bluetooth Mouse\n", fixture("bt-mouse-keyboard-vendor.rdesc")});
         // Broken nodes: unreadable attributes, rejected descriptor.
         addNode(root, 5, {"virtual/misc/uhid/0003:0000:0000.0006", "HID_NAME=nothing\n", QByteArray::fromHex("05")});
         addNode(root, 6,
@@ -129,15 +129,15 @@ private Q_SLOTS:
             "hidraw:/hidraw0#VID_046D&PID_C547&MI_01&Col03 046d:c547 v1203 1/80 in2 out0 \"USB Receiver\"",
             "hidraw:/hidraw1#VID_046D&PID_C547&MI_02&Col01 046d:c547 v1203 ff00/1 in7 out7 \"USB Receiver\"",
             "hidraw:/hidraw1#VID_046D&PID_C547&MI_02&Col02 046d:c547 v1203 ff00/2 in20 out20 \"USB Receiver\"",
-            "hidraw:/hidraw2#VID_046D&PID_C08F 046d:c08f v0 1/2 in9 out0 \"Logitech G403 HERO Gaming Mouse\"",
-            "hidraw:/hidraw4#" + classic + "&Col01 046d:b010 v0 1/2 in7 out0 \"Bluetooth Mouse M557\"",
-            "hidraw:/hidraw4#" + classic + "&Col02 046d:b010 v0 c/1 in2 out0 \"Bluetooth Mouse M557\"",
-            "hidraw:/hidraw4#" + classic + "&Col03 046d:b010 v0 ff00/1 in7 out7 \"Bluetooth Mouse M557\"",
-            "hidraw:/hidraw4#" + classic + "&Col04 046d:b010 v0 ff00/2 in20 out20 \"Bluetooth Mouse M557\"",
-            "hidraw:/hidraw4#" + classic + "&Col05 046d:b010 v0 1/6 in9 out2 \"Bluetooth Mouse M557\"",
-            "hidraw:/hidraw4#" + classic + "&Col06 046d:b010 v0 c/1 in2 out0 \"Bluetooth Mouse M557\"",
-            "hidraw:/hidraw10#" + le + "&Col01 046d:b034 v0 1/2 in8 out0 \"MX Master 3S\"",
-            "hidraw:/hidraw10#" + le + "&Col02 046d:b034 v0 ff43/202 in20 out20 \"MX Master 3S\"",
+            "hidraw:/hidraw2#VID_046D&PID_C08F 046d:c08f v0 1/2 in9 out0 \"USB Gaming Mouse\"",
+            "hidraw:/hidraw4#" + classic + "&Col01 046d:b010 v0 1/2 in7 out0 \"Bluetooth Mouse\"",
+            "hidraw:/hidraw4#" + classic + "&Col02 046d:b010 v0 c/1 in2 out0 \"Bluetooth Mouse\"",
+            "hidraw:/hidraw4#" + classic + "&Col03 046d:b010 v0 ff00/1 in7 out7 \"Bluetooth Mouse\"",
+            "hidraw:/hidraw4#" + classic + "&Col04 046d:b010 v0 ff00/2 in20 out20 \"Bluetooth Mouse\"",
+            "hidraw:/hidraw4#" + classic + "&Col05 046d:b010 v0 1/6 in9 out2 \"Bluetooth Mouse\"",
+            "hidraw:/hidraw4#" + classic + "&Col06 046d:b010 v0 c/1 in2 out0 \"Bluetooth Mouse\"",
+            "hidraw:/hidraw10#" + le + "&Col01 046d:b034 v0 1/2 in8 out0 \"BLE Mouse\"",
+            "hidraw:/hidraw10#" + le + "&Col02 046d:b034 v0 ff43/202 in20 out20 \"BLE Mouse\"",
         };
         QCOMPARE(got, expected);
         QCOMPARE(failures, (QStringList{QStringLiteral("hidraw:%1/hidraw5# %2").arg(dev).arg(int(HidDescribeFailure::Attributes)),

@@ -3,7 +3,6 @@
 // tells our events from everyone else's.
 #include "platform/input/input.h"
 #include "tests/x11/rawrecorder.h"
-#include "tests/x11/testxserver.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -58,7 +57,7 @@ class InputX11Test : public QObject
     Q_OBJECT
 
 private:
-    TestXServer m_server;
+    QByteArray m_display; // the fixture's virtual X server
     RawEventRecorder m_recorder;
     std::unique_ptr<platform::Input> m_input;
     QString m_layout;
@@ -68,7 +67,7 @@ private:
         if (layout == m_layout)
             return true;
         const int rc = QProcess::execute(QStringLiteral("setxkbmap"),
-                                         {QStringLiteral("-display"), QString::fromLatin1(m_server.display()),
+                                         {QStringLiteral("-display"), QString::fromLatin1(m_display),
                                           QStringLiteral("-layout"), layout});
         if (rc != 0)
             return false;
@@ -79,11 +78,17 @@ private:
 private slots:
     void initTestCase()
     {
-        QString error;
-        QVERIFY2(m_server.start(&error), qPrintable(error));
-        QVERIFY(m_recorder.start(m_server.display()));
-        m_input = platform::createXTestInput(m_server.display());
+        m_display = qgetenv("DISPLAY");
+        QVERIFY2(!m_display.isEmpty(), "runs on the virtual X server of its test fixture");
+        QVERIFY(m_recorder.start(m_display));
+        m_input = platform::createXTestInput(m_display);
+        m_layout = QStringLiteral("?");
         QVERIFY(setLayout(QStringLiteral("us")));
+    }
+    void cleanupTestCase()
+    {
+        // The server is shared with the tests that follow.
+        setLayout(QStringLiteral("us"));
     }
 
     void sequences_data()
@@ -189,7 +194,7 @@ private slots:
         QVERIFY(setLayout(QStringLiteral("us")));
         m_recorder.drain();
         // A backend of its own: nothing sent before counts.
-        auto input = platform::createXTestInput(m_server.display());
+        auto input = platform::createXTestInput(m_display);
         QVERIFY(input->send({InputEvent::mouse(MouseFlag::RightDown | MouseFlag::RightUp)}).ok());
         const QVector<RawEvent> seen = m_recorder.drain();
         QCOMPARE(seen.size(), 2);
