@@ -152,3 +152,30 @@ bool TestWindow::activate(int timeoutMs)
     XSync(m_display, False);
     return waitUntil([this] { return activeWindow() == m_window; }, timeoutMs);
 }
+
+void TestWindow::focus()
+{
+    XSetInputFocus(m_display, m_window, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+}
+
+quint64 TestWindow::addChild(const QString &className, const QRect &geometry)
+{
+    const int screen = DefaultScreen(m_display);
+    const Window child = XCreateSimpleWindow(m_display, m_window, geometry.x(), geometry.y(),
+                                             unsigned(geometry.width()), unsigned(geometry.height()), 0,
+                                             BlackPixel(m_display, screen), BlackPixel(m_display, screen));
+    QByteArray name = className.toLower().toLatin1();
+    QByteArray cls = className.toLatin1();
+    XClassHint hint{name.data(), cls.data()};
+    XSetClassHint(m_display, child, &hint);
+    XMapWindow(m_display, child);
+    XSync(m_display, False);
+    return child;
+}
+
+void TestWindow::warpPointer(int x, int y)
+{
+    XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, x, y);
+    XSync(m_display, False);
+}

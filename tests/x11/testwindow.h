@@ -35,6 +35,12 @@ public:
     // Asks the window manager to activate it and waits until it is active.
     bool activate(int timeoutMs = 5000);
     quint64 activeWindow();
+    // Gives it the input focus directly (no window manager needed).
+    void focus();
+    // A mapped subwindow with its own WM_CLASS, in this window's coordinates.
+    quint64 addChild(const QString &className, const QRect &geometry);
+    // Moves the pointer to a screen position.
+    void warpPointer(int x, int y);
 
 private:
     Display *m_display = nullptr;
