@@ -1,9 +1,13 @@
 #include "platform/services.h"
 
+#include "platform/desktop/desktop_sim.h"
 #include "platform/driverlink/driverlink_sim.h"
 #include "platform/hid/hid_sim.h"
+#include "platform/input/input_sim.h"
 #include "platform/inputdevices/inputdevices_sim.h"
 #include "platform/secrets/secrets_sim.h"
+#include "platform/shell/shell_sim.h"
+#include "platform/windows/windows_sim.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -51,6 +55,10 @@ Services Services::linuxProfile()
     s.inputDevices = createLinuxInputDevices();
     s.driverLink = createLinuxDriverLink();
     s.secrets = createLinuxSecrets();
+    s.input = createLinuxInput();
+    s.windows = createLinuxWindows();
+    s.desktop = createLinuxDesktop();
+    s.shell = createLinuxShell();
     return s;
 }
 
@@ -61,12 +69,17 @@ Services Services::simulatedProfile()
     s.inputDevices = std::make_unique<SimInputDevices>();
     s.driverLink = std::make_unique<SimDriverLink>();
     s.secrets = std::make_unique<SimSecrets>();
+    s.input = std::make_unique<SimInput>();
+    s.windows = std::make_unique<SimWindows>();
+    s.desktop = std::make_unique<SimDesktop>();
+    s.shell = std::make_unique<SimShell>();
     return s;
 }
 
 void Services::install(Services services)
 {
-    if (!services.hid || !services.inputDevices || !services.driverLink || !services.secrets)
+    if (!services.hid || !services.inputDevices || !services.driverLink || !services.secrets || !services.input
+        || !services.windows || !services.desktop || !services.shell)
         qFatal("platform: Services::install() needs a backend for every service");
     // Notifications belong to the main thread, whichever thread installs.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -87,9 +100,17 @@ HidBackend &hid() { return use(&Services::hid, "hid"); }
 InputDevices &inputDevices() { return use(&Services::inputDevices, "inputdevices"); }
 DriverLink &driverLink() { return use(&Services::driverLink, "driverlink"); }
 Secrets &secrets() { return use(&Services::secrets, "secrets"); }
+Input &input() { return use(&Services::input, "input"); }
+Windows &windows() { return use(&Services::windows, "windows"); }
+Desktop &desktop() { return use(&Services::desktop, "desktop"); }
+Shell &shell() { return use(&Services::shell, "shell"); }
 
 SimHidBackend &simulatedHid() { return simulated<SimHidBackend>(hid(), "hid"); }
 SimInputDevices &simulatedInputDevices() { return simulated<SimInputDevices>(inputDevices(), "inputdevices"); }
 SimDriverLink &simulatedDriverLink() { return simulated<SimDriverLink>(driverLink(), "driverlink"); }
+SimInput &simulatedInput() { return simulated<SimInput>(input(), "input"); }
+SimWindows &simulatedWindows() { return simulated<SimWindows>(windows(), "windows"); }
+SimDesktop &simulatedDesktop() { return simulated<SimDesktop>(desktop(), "desktop"); }
+SimShell &simulatedShell() { return simulated<SimShell>(shell(), "shell"); }
 
 } // namespace platform

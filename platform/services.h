@@ -4,13 +4,21 @@
 
 namespace platform {
 
+class Desktop;
 class DriverLink;
 class HidBackend;
+class Input;
 class InputDevices;
 class Secrets;
+class Shell;
+class SimDesktop;
 class SimDriverLink;
 class SimHidBackend;
+class SimInput;
 class SimInputDevices;
+class SimShell;
+class SimWindows;
+class Windows;
 
 // The operating-system services of one program: one backend per service.
 //
@@ -37,6 +45,10 @@ struct Services
     std::unique_ptr<InputDevices> inputDevices;
     std::unique_ptr<DriverLink> driverLink;
     std::unique_ptr<Secrets> secrets;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<Windows> windows;
+    std::unique_ptr<Desktop> desktop;
+    std::unique_ptr<Shell> shell;
 
     Services();
     Services(Services &&) noexcept;
@@ -59,11 +71,19 @@ HidBackend &hid();
 InputDevices &inputDevices();
 DriverLink &driverLink();
 Secrets &secrets();
+Input &input();
+Windows &windows();
+Desktop &desktop();
+Shell &shell();
 
 // The simulated backends in use, for the code that plays the hardware behind
 // them (the demo mode, tests). Fatal when the program installed another one.
 SimHidBackend &simulatedHid();
 SimInputDevices &simulatedInputDevices();
 SimDriverLink &simulatedDriverLink();
+SimInput &simulatedInput();
+SimWindows &simulatedWindows();
+SimDesktop &simulatedDesktop();
+SimShell &simulatedShell();
 
 } // namespace platform
