@@ -1,6 +1,10 @@
 #include "app/shell/demodevices.h"
 
+#include "platform/desktop/desktop.h"
+#include "platform/input/input.h"
 #include "platform/secrets/secrets.h"
+#include "platform/shell/shell.h"
+#include "platform/windows/windows.h"
 #include "platform/services.h"
 #include "sim/devicesimulator.h"
 #include "sim/simscript.h"
@@ -18,7 +22,12 @@ DemoDevices *DemoDevices::install()
 DemoDevices::DemoDevices()
 {
     platform::Services services = platform::Services::simulatedProfile();
+    // Only the hardware is played: bound functions act on the real desktop.
     services.secrets = platform::createLinuxSecrets();
+    services.input = platform::createLinuxInput();
+    services.windows = platform::createLinuxWindows();
+    services.desktop = platform::createLinuxDesktop();
+    services.shell = platform::createLinuxShell();
     platform::Services::install(std::move(services));
 
     m_simulator = std::make_unique<sim::DeviceSimulator>();
