@@ -10,7 +10,7 @@
 #include <QLoggingCategory>
 #include <QThread>
 
-Q_DECLARE_LOGGING_CATEGORY(lcCapture)
+#include "app/capture/capturelog.h"
 
 using platform::ActionResult;
 using platform::InputEvent;

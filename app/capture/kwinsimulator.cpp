@@ -12,7 +12,7 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcCapture)
+#include "app/capture/capturelog.h"
 
 using platform::ActionResult;
 

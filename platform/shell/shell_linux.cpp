@@ -22,7 +22,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcShell, "zb310a.platform.shell")
+Q_LOGGING_CATEGORY(lcShellService, "zb310a.platform.shell")
 
 namespace platform {
 
