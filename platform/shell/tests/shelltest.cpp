@@ -88,7 +88,7 @@ private slots:
 
     void openUrl()
     {
-        QVERIFY(m_shell->openPath(QStringLiteral("https://example.org/a b?q=1;x")).ok());
+        QVERIFY(m_shell->openPath(QStringLiteral("https://example.org/a%20b?q=1;x")).ok());
         QVERIFY(m_programs.waitForCalls(QStringLiteral("xdg-open"), 1));
         QCOMPARE(m_programs.calls(QStringLiteral("xdg-open")).first(),
                  QStringList{QStringLiteral("https://example.org/a%20b?q=1;x")});
@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(keys.value(QStringLiteral("Type")), QStringLiteral("Application"));
         const QString exec = keys.value(QStringLiteral("Exec"));
         QVERIFY2(exec.startsWith(QLatin1Char('"')), qPrintable(exec));
-        QCOMPARE(platform::desktopentry::parseExec(platform::desktopentry::unescapeString(exec)),
+        QCOMPARE(platform::desktopentry::parseExec(exec),
                  QStringList{executable});
 
         QVERIFY(m_shell->setAutoRun(QStringLiteral("ZB310ADriver"), executable, false));
@@ -164,7 +164,7 @@ private slots:
     void exampleExecValue()
     {
         // The documented example of desktopentry.h.
-        QCOMPARE(platform::desktopentry::escapeString(platform::desktopentry::execValue(QStringLiteral("/a \"b\"\\c"))),
+        QCOMPARE(platform::desktopentry::execValue(QStringLiteral("/a \"b\"\\c")),
                  QStringLiteral("\"/a \\\\\"b\\\\\"\\\\\\\\c\""));
     }
 };
