@@ -21,6 +21,8 @@
 #include <QDebug>
 #include <QFont>
 #include <QFontDatabase>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTranslator>
 
@@ -53,6 +55,11 @@ AppManager::AppManager()
 
 bool AppManager::init()
 {
+    return prepare() && start();
+}
+
+bool AppManager::prepare()
+{
     loadFont();
     if (!m_translator)
         m_translator = new QTranslator(this);
@@ -62,8 +69,34 @@ bool AppManager::init()
     return true;
 }
 
+bool AppManager::start()
+{
+    m_ui.loadUI();
+    return true;
+}
+
+QVector<UIManager::ContextObject> AppManager::contextObjects()
+{
+    // Button capture and the switching controller are null until the
+    // program has them; the pages test for null and leave those functions off.
+    return {
+        {QStringLiteral("KMsgManager"), m_msgManager},
+        {QStringLiteral("KDeviceWatcher"), m_deviceWatcher},
+        {QStringLiteral("MCPairMutiThread"), &m_pair},
+        {QStringLiteral("KUpdater"), &m_updater},
+        {QStringLiteral("KConfigCommon"), m_config},
+        {QStringLiteral("KFuncCommon"), &m_funcCommon},
+        {QStringLiteral("KDeviceHook"), nullptr},
+        {QStringLiteral("KWinSimulator"), m_winSimulator},
+        {QStringLiteral("KMouseSensitivity"), &m_mouseSensitivity},
+        {QStringLiteral("FSwitchFunction"), nullptr},
+    };
+}
+
 void AppManager::registerInterface()
 {
+    m_ui.initUI();
+
     const char *const module = "k.tools";
     qmlRegisterType<KNetLogin>(module, 1, 0, "KNetLogin");
     qmlRegisterType<KNetRegister>(module, 1, 0, "KNetRegister");
@@ -73,6 +106,10 @@ void AppManager::registerInterface()
     qmlRegisterType<KNetForgotNewPwd>(module, 1, 0, "KNetForgotNewPwd");
     qmlRegisterType<KNetUploadConfig>(module, 1, 0, "KNetUploadConfig");
     qmlRegisterType<KNetDownloadConfig>(module, 1, 0, "KNetDownloadConfig");
+
+    QQmlContext *context = m_ui.engine()->rootContext();
+    for (const UIManager::ContextObject &object : contextObjects())
+        context->setContextProperty(object.first, object.second);
 }
 
 void AppManager::loadFont()
@@ -117,5 +154,5 @@ void AppManager::loadLanguage()
 void AppManager::messageReceived(QString message)
 {
     qCInfo(lcShell).noquote() << "[Info] 同名程序启动发来消息" << message;
-    emit sigSetWindowStatus(true);
+    emit m_ui.sigSetWindowStatus(true);
 }
