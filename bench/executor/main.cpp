@@ -2,7 +2,7 @@
 //
 // A: KDeviceSimulator::onKeyDown() with a button bound to Copy, until the
 //    fourth raw event (Ctrl up) reaches the X server.
-// B: one bare XTestFakeKeyEvent + XSync on a connection of its own, until
+// B: one bare XTestFakeKeyEvent (F12) + XSync on a connection of its own, until
 //    its raw event reaches the server.
 // Both are timed from the call to the moment the recorder (XInput2 raw
 // events on the root window, its own connection and thread) reads the last
@@ -76,7 +76,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "cannot open %s\n", display.constData());
         return 2;
     }
-    const KeyCode f13 = XKeysymToKeycode(bare, XK_F13);
+    // A key every layout has and no one acts on here.
+    const KeyCode f13 = XKeysymToKeycode(bare, XK_F12);
+    if (!f13) {
+        std::fprintf(stderr, "the keyboard map has no F12\n");
+        return 2;
+    }
 
     std::vector<double> executorUs, bareUs;
     executor.onKeyDown(8); // warm-up: the connection and the key map
