@@ -1,5 +1,7 @@
 #include "app/shell/appmanager.h"
 
+#include "app/capture/kdevicesimulator.h"
+#include "app/capture/kwinsimulator.h"
 #include "app/common/appconstants.h"
 #include "app/settings/kconfigcommon.h"
 #include "app/device/kdevicewatcher.h"
@@ -36,11 +38,16 @@ AppManager::AppManager()
     // its folder carries only the application name.
     m_deviceWatcher = KDeviceWatcher::instance();
     m_config = KConfigCommon::instance();
+    m_deviceSimulator = KDeviceSimulator::instance(); // loads the bindings, creates the window functions
+    m_winSimulator = KWinSimulator::instance();
     m_msgManager = KMsgManager::instance();
 
     QCoreApplication::setApplicationVersion(AppConst::kAppVersion);
     QCoreApplication::setOrganizationName(AppConst::kOrganizationName);
     QCoreApplication::setOrganizationDomain(AppConst::kOrganizationDomain);
+
+    // A changed binding reaches the executor at once.
+    connect(m_config, &KConfigCommon::sigKeyValueChange, m_deviceSimulator, &KDeviceSimulator::onConfigChange);
 
     // Learn early whether the account service can be reached.
     KNetCommon::instance()->lookupHost();

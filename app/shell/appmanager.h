@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/capture/kmousesensitivity.h"
 #include "app/settings/kfunccommon.h"
 #include "app/cloud/kupdater.h"
 #include "app/device/mcpairmutithread.h"
@@ -9,8 +10,10 @@
 
 class QTranslator;
 class KConfigCommon;
+class KDeviceSimulator;
 class KDeviceWatcher;
 class KMsgManager;
+class KWinSimulator;
 
 // Creates and wires the program-wide objects, then loads the font, the
 // translation and the function catalogue and starts the interface.
@@ -35,6 +38,9 @@ public:
     UIManager *uiManager() { return &m_ui; }
     KUpdater *updater() { return &m_updater; }
     MCPairMutiThread *pairing() { return &m_pair; }
+    KMouseSensitivity *mouseSensitivity() { return &m_mouseSensitivity; }
+    KDeviceSimulator *deviceSimulator() { return m_deviceSimulator; }
+    KWinSimulator *winSimulator() { return m_winSimulator; }
 
 public slots:
     // A second start of the program handed over its identifier.
@@ -56,7 +62,10 @@ private:
     KUpdater m_updater;
     MCPairMutiThread m_pair;
     KFuncCommon m_funcCommon;
+    KMouseSensitivity m_mouseSensitivity;
     KDeviceWatcher *m_deviceWatcher = nullptr;
     KConfigCommon *m_config = nullptr;
+    KDeviceSimulator *m_deviceSimulator = nullptr;
+    KWinSimulator *m_winSimulator = nullptr;
     KMsgManager *m_msgManager = nullptr;
 };
