@@ -27,6 +27,7 @@ libdir=$(cd "$root" && ls -d lib/*/cmake/ZB310A 2>/dev/null | sed 's|/cmake/ZB31
 [ -n "$libdir" ] || libdir=lib
 [ -f "$root/$libdir/cmake/ZB310A/ZB310AConfig.cmake" ] || fail "no package config in $libdir/cmake/ZB310A"
 libs=$(sed -n 's/^set(ZB310A_LIBRARIES \(.*\))$/\1/p' "$root/$libdir/cmake/ZB310A/ZB310AConfig.cmake")
+libs=${libs//;/ }
 [ -n "$libs" ] || fail "the package config lists no library"
 for lib in $libs; do
   soname=$(objdump -p "$root/$libdir/lib$lib.so" | awk '/SONAME/ {print $2}')
