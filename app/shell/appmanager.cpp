@@ -19,6 +19,8 @@
 #include <QDebug>
 #include <QFont>
 #include <QFontDatabase>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTranslator>
 
@@ -46,6 +48,11 @@ AppManager::AppManager()
 
 bool AppManager::init()
 {
+    return prepare() && start();
+}
+
+bool AppManager::prepare()
+{
     loadFont();
     if (!m_translator)
         m_translator = new QTranslator(this);
@@ -55,8 +62,35 @@ bool AppManager::init()
     return true;
 }
 
+bool AppManager::start()
+{
+    m_ui.loadUI();
+    return true;
+}
+
+QVector<UIManager::ContextObject> AppManager::contextObjects()
+{
+    // Button capture, the window functions, the pointer speed and the
+    // switching controller are null until the program has them; the pages
+    // test for null and leave those functions off.
+    return {
+        {QStringLiteral("KMsgManager"), m_msgManager},
+        {QStringLiteral("KDeviceWatcher"), m_deviceWatcher},
+        {QStringLiteral("MCPairMutiThread"), &m_pair},
+        {QStringLiteral("KUpdater"), &m_updater},
+        {QStringLiteral("KConfigCommon"), m_config},
+        {QStringLiteral("KFuncCommon"), &m_funcCommon},
+        {QStringLiteral("KDeviceHook"), nullptr},
+        {QStringLiteral("KWinSimulator"), nullptr},
+        {QStringLiteral("KMouseSensitivity"), nullptr},
+        {QStringLiteral("FSwitchFunction"), nullptr},
+    };
+}
+
 void AppManager::registerInterface()
 {
+    m_ui.initUI();
+
     const char *const module = "k.tools";
     qmlRegisterType<KNetLogin>(module, 1, 0, "KNetLogin");
     qmlRegisterType<KNetRegister>(module, 1, 0, "KNetRegister");
@@ -66,6 +100,10 @@ void AppManager::registerInterface()
     qmlRegisterType<KNetForgotNewPwd>(module, 1, 0, "KNetForgotNewPwd");
     qmlRegisterType<KNetUploadConfig>(module, 1, 0, "KNetUploadConfig");
     qmlRegisterType<KNetDownloadConfig>(module, 1, 0, "KNetDownloadConfig");
+
+    QQmlContext *context = m_ui.engine()->rootContext();
+    for (const UIManager::ContextObject &object : contextObjects())
+        context->setContextProperty(object.first, object.second);
 }
 
 void AppManager::loadFont()
@@ -110,5 +148,5 @@ void AppManager::loadLanguage()
 void AppManager::messageReceived(QString message)
 {
     qCInfo(lcShell).noquote() << "[Info] 同名程序启动发来消息" << message;
-    emit sigSetWindowStatus(true);
+    emit m_ui.sigSetWindowStatus(true);
 }
