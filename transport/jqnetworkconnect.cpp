@@ -167,10 +167,17 @@ void removeReceivedFile(const QString &filePath, int descriptor)
     ::close(folderDescriptor);
 }
 
+// Received file data is written in pieces of this size. A whole aligned
+// fragment in one write makes the page cache take large folios, which come
+// from memory that has lain free the longest (on a virtual machine often
+// memory the host must supply again on first touch, several times slower);
+// pieces this small are served from the pages just freed by the socket.
+constexpr qint64 kFileWritePiece = 32 * 1024;
+
 bool writeAll(int descriptor, const char *data, qint64 size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(descriptor, data, static_cast<size_t>(size));
+        const ssize_t written = ::write(descriptor, data, static_cast<size_t>(qMin(size, kFileWritePiece)));
         if (written < 0 && errno == EINTR) {
             continue;
         }
