@@ -167,11 +167,11 @@ void removeReceivedFile(const QString &filePath, int descriptor)
     ::close(folderDescriptor);
 }
 
-// Received file data is written in pieces of this size. A whole aligned
-// fragment in one write makes the page cache take large folios, which come
-// from memory that has lain free the longest (on a virtual machine often
-// memory the host must supply again on first touch, several times slower);
-// pieces this small are served from the pages just freed by the socket.
+// Received file data is written in pieces of this size. Measured on a
+// virtual machine: whole aligned 1 MiB writes spent most of their time
+// copying into freshly allocated page-cache memory and ran several times
+// slower than writes of this size (probably large folios taken from memory
+// the host must supply again on first touch; see transport/README.md).
 constexpr qint64 kFileWritePiece = 32 * 1024;
 
 bool writeAll(int descriptor, const char *data, qint64 size)
