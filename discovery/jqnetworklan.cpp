@@ -396,6 +396,7 @@ bool JQNetworkLan::setUpSocket()
     }
 
     delete udpSocket_;
+    readScheduled_ = false;
     udpSocket_ = new QUdpSocket;
     QObject::connect(udpSocket_, &QUdpSocket::readyRead, udpSocket_, [this]() { onUdpSocketReadyRead(); });
 
@@ -408,6 +409,7 @@ bool JQNetworkLan::setUpSocket()
         qCWarning(lcLan) << "bind to port" << settings_.bindPort << "failed:" << udpSocket_->errorString();
         return false;
     }
+    udpSocket_->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
     const auto interface = QNetworkInterface::interfaceFromName(bind.first);
     bool joined = false;
     if (!bind.first.isEmpty() && interface.isValid()) {
@@ -570,7 +572,22 @@ void JQNetworkLan::send(const QByteArray &datagram, const QHostAddress &address)
 
 void JQNetworkLan::onUdpSocketReadyRead()
 {
-    while (udpSocket_ && udpSocket_->hasPendingDatagrams()) {
+    if (readScheduled_) {
+        return; // a slice is already due; it reads what this call would
+    }
+    for (int read = 0; udpSocket_ && udpSocket_->hasPendingDatagrams(); ++read) {
+        if (read == kMaxDatagramsPerRead) {
+            // Back of the queue: timers and posted work run first.
+            readScheduled_ = true;
+            QMetaObject::invokeMethod(
+                udpSocket_,
+                [this]() {
+                    readScheduled_ = false;
+                    onUdpSocketReadyRead();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         const auto datagram = udpSocket_->receiveDatagram();
         onDatagram(datagram.data());
     }

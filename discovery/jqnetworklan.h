@@ -180,6 +180,16 @@ public:
     // Log lines about dropped datagrams: a burst of this many per check-loop
     // pass, then one line per pass that counts the ones left out.
     static constexpr int kMaxDroppedLogLinesPerPass = 20;
+    // Datagrams read in one go before the node's thread turns to its other
+    // work (the check loop's timer, sends asked for by the application); the
+    // rest are read right after, so a flood delays nothing else by more than
+    // one such slice.
+    static constexpr int kMaxDatagramsPerRead = 256;
+    // The socket's receive buffer asked for: a flood of 2,000 datagrams a
+    // second fills the usual 208 KiB in about a tenth of a second, so a node
+    // whose thread waited that long for a core would lose real nodes'
+    // announcements too. The system caps it at net.core.rmem_max.
+    static constexpr int kReceiveBufferBytes = 2 * 1024 * 1024;
 
     // Runs one pass of the check loop now (the timer does it every
     // checkLoopInterval).
@@ -227,6 +237,9 @@ private:
 
     // Live in the LAN thread.
     QUdpSocket *udpSocket_ = nullptr;
+    // A slice of reads is queued on udpSocket_ (which takes it along when
+    // it is deleted).
+    bool readScheduled_ = false;
     QTimer *checkLoopTimer_ = nullptr;
     QList<JQNetworkLanAddressEntry> lanAddressEntries_;
     QVariant appendData_;
