@@ -12,6 +12,7 @@
 #include "app/settings/kconfigcommon.h"
 #include "app/shell/appmanager.h"
 #include "app/shell/demodevices.h"
+#include "platform/graphics/openglprobe.h"
 #include "sim/devicesimulator.h"
 
 #include <QApplication>
@@ -140,12 +141,18 @@ private slots:
 
         KDeviceClock::setInstance(std::make_unique<FastClock>());
 
+        // On the virtual X server OpenGL is Mesa's software rasteriser, so the
+        // interface takes Qt Quick's software renderer unless told otherwise.
+        const bool openglAsked = qgetenv("QT_QUICK_BACKEND") == "opengl";
+
         AppManager *manager = AppManager::instance();
         QVERIFY(manager->prepare());
         publishMissing(manager->uiManager()->engine()->rootContext());
         QVERIFY(manager->start());
         QVERIFY(ui.attach(manager->uiManager()->engine()));
         QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QCOMPARE(window()->rendererInterface()->graphicsApi(),
+                 openglAsked ? QSGRendererInterface::OpenGL : QSGRendererInterface::Software);
         QVERIFY(waitPage("Main"));
     }
 
@@ -534,6 +541,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
+    // The program's own start: the renderer is chosen as ZB310ADriver does.
+    platform::OpenGLProbe::start(argc, argv);
     // A private home: settings, the account token's key and the simulator.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
