@@ -1,7 +1,7 @@
 // The watcher program on real processes: a stand-in under the program's file
 // name shows whom it ends and how it starts the program again; then the real
 // ZB310ADriver is restarted the way its interface asks for it.
-#include "app/shell/driverrestart.h"
+#include "app/common/driverrestart.h"
 #include "platform/processes/processes.h"
 
 #include <QDeadlineTimer>
