@@ -5,8 +5,8 @@
 #include "app/shell/logfilehandler.h"
 #include "app/shell/qtsingleapplication.h"
 #include "app/shell/quitonsignal.h"
+#include "app/shell/scenegraphchoice.h"
 #include "app/shell/startupoptions.h"
-#include "platform/graphics/openglprobe.h"
 #include "platform/services.h"
 #include "app/shell/shelllog.h"
 
@@ -16,7 +16,7 @@ int main(int argc, char *argv[])
 {
     // Asked in a child process while this one has a single thread; the answer
     // is collected just before the window is made.
-    platform::OpenGLProbe::start(argc, argv);
+    SceneGraphChoice::startProbe(argc, argv);
 
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

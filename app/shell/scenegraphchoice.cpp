@@ -49,12 +49,19 @@ Decision decide(const std::optional<QString> &quickBackend, const platform::Open
     return {Renderer::OpenGL, QStringLiteral("OpenGL is ") + probe.renderer};
 }
 
+void startProbe(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet(kQuickBackendVariable))
+        platform::OpenGLProbe::start(argc, argv);
+}
+
 Decision apply()
 {
     std::optional<QString> quickBackend;
     if (qEnvironmentVariableIsSet(kQuickBackendVariable))
         quickBackend = qEnvironmentVariable(kQuickBackendVariable);
-    const Decision decision = decide(quickBackend, platform::OpenGLProbe::result(kProbeTimeout));
+    const Decision decision = decide(quickBackend, quickBackend ? platform::OpenGLProbe::Result()
+                                                                : platform::OpenGLProbe::result(kProbeTimeout));
     switch (decision.renderer) {
     case Renderer::Software:
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);

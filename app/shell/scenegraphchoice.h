@@ -34,8 +34,12 @@ Decision decide(const std::optional<QString> &quickBackend, const platform::Open
 // Whether an OpenGL renderer name (GL_RENDERER) is a software rasteriser.
 bool isSoftwareRasteriser(const QString &renderer);
 
-// Decides for this process (waiting a moment for the probe main() started)
-// and applies the decision; call it before the first window exists.
+// Starts the OpenGL probe (platform::OpenGLProbe::start) unless
+// QT_QUICK_BACKEND decides anyway; first thing in main().
+void startProbe(int argc, char **argv);
+
+// Decides for this process (waiting a moment for the probe startProbe()
+// started) and applies the decision; call it before the first window exists.
 Decision apply();
 
 } // namespace SceneGraphChoice

@@ -10,7 +10,6 @@
 #include "app/shell/demodevices.h"
 #include "app/shell/scenegraphchoice.h"
 #include "app/shell/uimanager.h"
-#include "platform/graphics/openglprobe.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -139,7 +138,7 @@ int main(int argc, char *argv[])
     for (int i = 1; i + 1 < argc; ++i) {
         if (qstrcmp(argv[i], "--child") == 0) {
             // As the program's main() does, before the application object.
-            platform::OpenGLProbe::start(argc, argv);
+            SceneGraphChoice::startProbe(argc, argv);
             return child(QString::fromLatin1(argv[i + 1]), argc, argv);
         }
     }
