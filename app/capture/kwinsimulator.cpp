@@ -32,8 +32,6 @@ KWinSimulator::KWinSimulator(KConfigCommon *config, const Environment &environme
         m_env.desktop = &platform::desktop();
     if (!m_env.shell)
         m_env.shell = &platform::shell();
-    if (!m_env.processes)
-        m_env.processes = &platform::processes();
     if (m_env.programFolder.isEmpty())
         m_env.programFolder = QCoreApplication::applicationDirPath();
     if (m_env.executablePath.isEmpty())
@@ -55,7 +53,8 @@ bool KWinSimulator::setAutoRun(bool flag)
 
 bool KWinSimulator::restartApplication()
 {
-    return DriverRestart::startWatcher(*m_env.processes, m_env.programFolder);
+    platform::Processes &processes = m_env.processes ? *m_env.processes : platform::processes();
+    return DriverRestart::startWatcher(processes, m_env.programFolder);
 }
 
 platform::GammaRamp KWinSimulator::brightnessRamp(quint16 level)

@@ -32,9 +32,9 @@ public:
         platform::Windows *windows = nullptr;
         platform::Desktop *desktop = nullptr;
         platform::Shell *shell = nullptr;
-        platform::Processes *processes = nullptr; // starts the driver watcher
         QString programFolder;  // where the driver watcher is looked for
         QString executablePath; // what starts with the session
+        platform::Processes *processes = nullptr; // starts the driver watcher; taken when first needed
     };
 
     // Brightness levels stay within [kMinBrightness, kMaxBrightness]; each
