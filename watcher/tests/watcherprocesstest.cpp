@@ -153,7 +153,8 @@ private slots:
         const QList<QByteArray> starts = newStarts();
         const QList<QByteArray> lines = standinLines();
         if (copyRuns) {
-            QVERIFY(copy->waitForFinished(1000));
+            // Its end may have been seen already while waiting for the new start.
+            QVERIFY(copy->state() == QProcess::NotRunning || copy->waitForFinished(1000));
             if (ignoresTerm) {
                 QCOMPARE(copy->exitStatus(), QProcess::CrashExit); // SIGKILL after the wait
                 QVERIFY(took >= 7500);
