@@ -1,6 +1,7 @@
 #include "app/capture/kwinsimulator.h"
 
 #include "app/common/appconstants.h"
+#include "app/common/driverrestart.h"
 #include "app/settings/kconfigcommon.h"
 #include "platform/input/input.h"
 #include "platform/services.h"
@@ -8,15 +9,11 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QDir>
-#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include "app/capture/capturelog.h"
 
 using platform::ActionResult;
-
-const char *const KWinSimulator::kWatcherProgram = "VLDeviceDriverWatcher";
 
 KWinSimulator *KWinSimulator::instance()
 {
@@ -56,14 +53,8 @@ bool KWinSimulator::setAutoRun(bool flag)
 
 bool KWinSimulator::restartApplication()
 {
-    const QString watcher = QDir(m_env.programFolder).filePath(QLatin1String(kWatcherProgram));
-    if (!QFileInfo(watcher).isFile())
-        return false;
-    // The watcher needs no elevation here; whether it starts is its own
-    // business, as with the system's elevation prompt.
-    if (!m_env.shell->startDetached(watcher, {}, m_env.programFolder))
-        qCWarning(lcCapture).noquote() << "cannot start" << watcher;
-    return true;
+    platform::Processes &processes = m_env.processes ? *m_env.processes : platform::processes();
+    return DriverRestart::startWatcher(processes, m_env.programFolder);
 }
 
 platform::GammaRamp KWinSimulator::brightnessRamp(quint16 level)

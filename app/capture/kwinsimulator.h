@@ -11,6 +11,7 @@ class KConfigCommon;
 
 namespace platform {
 class Input;
+class Processes;
 class Shell;
 }
 
@@ -33,10 +34,9 @@ public:
         platform::Shell *shell = nullptr;
         QString programFolder;  // where the driver watcher is looked for
         QString executablePath; // what starts with the session
+        platform::Processes *processes = nullptr; // starts the driver watcher; taken when first needed
     };
 
-    // Name of the driver-watcher program beside the executable.
-    static const char *const kWatcherProgram;
     // Brightness levels stay within [kMinBrightness, kMaxBrightness]; each
     // step is kBrightnessStep; kNeutralBrightness is the unchanged ramp.
     static constexpr int kBrightnessStep = 4;
@@ -53,6 +53,8 @@ signals:
 public:
     Q_INVOKABLE bool isAutoRun();
     Q_INVOKABLE bool setAutoRun(bool flag);
+    // Starts the driver watcher found beside the program, which ends this
+    // program and starts it again; false when it is missing or cannot start.
     Q_INVOKABLE bool restartApplication();
 
     // Brightness steps: the level in the settings store moves by one step

@@ -77,9 +77,9 @@ bool AppManager::start()
 
 QVector<UIManager::ContextObject> AppManager::contextObjects()
 {
-    // Button capture, the window functions, the pointer speed and the
-    // switching controller are null until the program has them; the pages
-    // test for null and leave those functions off.
+    // Button capture and the switching controller are null until the
+    // program has them; the pages test for null and leave those functions
+    // off.
     return {
         {QStringLiteral("KMsgManager"), m_msgManager},
         {QStringLiteral("KDeviceWatcher"), m_deviceWatcher},
@@ -88,8 +88,8 @@ QVector<UIManager::ContextObject> AppManager::contextObjects()
         {QStringLiteral("KConfigCommon"), m_config},
         {QStringLiteral("KFuncCommon"), &m_funcCommon},
         {QStringLiteral("KDeviceHook"), nullptr},
-        {QStringLiteral("KWinSimulator"), nullptr},
-        {QStringLiteral("KMouseSensitivity"), nullptr},
+        {QStringLiteral("KWinSimulator"), m_winSimulator},
+        {QStringLiteral("KMouseSensitivity"), &m_mouseSensitivity},
         {QStringLiteral("FSwitchFunction"), nullptr},
     };
 }

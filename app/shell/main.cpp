@@ -5,6 +5,7 @@
 #include "app/shell/logfilehandler.h"
 #include "app/shell/qtsingleapplication.h"
 #include "app/shell/quitonsignal.h"
+#include "app/shell/scenegraphchoice.h"
 #include "app/shell/startupoptions.h"
 #include "platform/services.h"
 #include "app/shell/shelllog.h"
@@ -13,6 +14,10 @@
 
 int main(int argc, char *argv[])
 {
+    // Asked in a child process while this one has a single thread; the answer
+    // is collected just before the window is made.
+    SceneGraphChoice::startProbe(argc, argv);
+
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -4,6 +4,7 @@
 #include "app/settings/kconfigcommon.h"
 #include "app/shell/kresolution.h"
 #include "app/shell/ktranslator.h"
+#include "app/shell/scenegraphchoice.h"
 #include "app/shell/shelllog.h"
 
 #include <QApplication>
@@ -119,6 +120,8 @@ bool UIManager::loadUI()
             }
         },
         Qt::QueuedConnection);
+    // The renderer is fixed by the first window, which the root page makes.
+    SceneGraphChoice::apply();
     m_engine->load(m_mainUrl);
     return true;
 }

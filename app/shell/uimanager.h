@@ -31,8 +31,9 @@ public:
     // manager's objects (contextObjects()). Always true.
     bool initUI();
     QQmlApplicationEngine *engine() const { return m_engine; }
-    // Loads the root page; a root page that cannot be created ends the event
-    // loop with -1. Always true.
+    // Chooses the renderer (SceneGraphChoice), then loads the root page; a
+    // root page that cannot be created ends the event loop with -1. Always
+    // true.
     bool loadUI();
 
     // The objects initUI() publishes, in order.

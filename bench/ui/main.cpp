@@ -8,6 +8,7 @@
 // was hidden, and its CPU use over a few seconds with the window hidden.
 #include "app/shell/appmanager.h"
 #include "app/shell/demodevices.h"
+#include "app/shell/scenegraphchoice.h"
 #include "app/shell/uimanager.h"
 
 #include <QApplication>
@@ -86,6 +87,8 @@ int child(const QString &kind, int argc, char *argv[])
         window = findWindow(manager->uiManager()->engine(), QStringLiteral("ZB310ADriver"));
         hide = [manager] { emit manager->uiManager()->sigSetWindowStatus(false); };
     } else {
+        // The renderer the program would choose here, so both draw alike.
+        SceneGraphChoice::apply();
         baselineEngine.loadData("import QtQuick 2.12\nimport QtQuick.Window 2.12\n"
                                 "Window { title: \"baseline\"; visible: true; width: 1060; height: 680;"
                                 " Rectangle { anchors.fill: parent; color: \"white\" } }");
@@ -132,9 +135,13 @@ double median(QVector<double> values)
 
 int main(int argc, char *argv[])
 {
-    for (int i = 1; i + 1 < argc; ++i)
-        if (qstrcmp(argv[i], "--child") == 0)
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--child") == 0) {
+            // As the program's main() does, before the application object.
+            SceneGraphChoice::startProbe(argc, argv);
             return child(QString::fromLatin1(argv[i + 1]), argc, argv);
+        }
+    }
 
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;

@@ -1,7 +1,8 @@
 // The watcher program on real processes: a stand-in under the program's file
 // name shows whom it ends and how it starts the program again; then the real
 // ZB310ADriver is restarted the way its interface asks for it.
-#include "app/shell/driverrestart.h"
+#include "app/common/driverrestart.h"
+#include "app/shell/tests/privateprogramfolder.h"
 #include "platform/processes/processes.h"
 
 #include <QDeadlineTimer>
@@ -22,25 +23,18 @@ class WatcherProcessTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<PrivateProgramFolder> m_folder;
     std::vector<std::unique_ptr<QProcess>> m_children;
 
-    QString bin() const { return m_root->path() + "/bin"; }
-    QString home() const { return m_root->path() + "/home"; }
+    QString bin() const { return m_folder->bin(); }
+    QString home() const { return m_folder->home(); }
     QString driver() const { return bin() + "/ZB310ADriver"; }
-    QString standinLog() const { return m_root->path() + "/standin.log"; }
+    QString standinLog() const { return m_folder->root() + "/standin.log"; }
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home());
-        env.insert("XDG_CONFIG_HOME", home() + "/.config");
-        env.insert("XDG_STATE_HOME", home() + "/.local/state");
-        env.insert("XDG_RUNTIME_DIR", m_root->path() + "/run");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LC_ALL", "C.UTF-8");
+        QProcessEnvironment env = m_folder->environment();
         env.insert("STANDIN_LOG", standinLog());
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
         return env;
     }
 
@@ -74,28 +68,15 @@ private:
                && watcher.exitCode() == 0;
     }
 
-    static QByteArray logText(const QString &folder)
-    {
-        QByteArray text;
-        for (const QFileInfo &info : QDir(folder).entryInfoList({"*.txt"}, QDir::Files, QDir::Name)) {
-            QFile f(info.filePath());
-            if (f.open(QIODevice::ReadOnly))
-                text += f.readAll();
-        }
-        return text;
-    }
+    static QByteArray logText(const QString &folder) { return PrivateProgramFolder::logText(folder); }
 
 private slots:
     void init()
     {
-        m_root = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(bin()));
-        QVERIFY(QDir().mkpath(home()));
-        QVERIFY(QDir().mkpath(m_root->path() + "/run"));
-        QFile(m_root->path() + "/run").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                     | QFileDevice::ExeOwner);
+        m_folder = std::make_unique<PrivateProgramFolder>();
+        QVERIFY(m_folder->create());
         // Other users may run what is in bin/ (the other-user row).
-        for (const QString &dir : {m_root->path(), bin()})
+        for (const QString &dir : {m_folder->root(), bin()})
             QFile(dir).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                       | QFileDevice::ReadOther | QFileDevice::ExeOther);
         QVERIFY(QFile::copy(QStringLiteral(WATCHER_EXE), bin() + "/VLDeviceDriverWatcher"));
@@ -134,7 +115,7 @@ private slots:
         QProcessEnvironment env = environment();
         if (ignoresTerm)
             env.insert("STANDIN_TERM", "ignore");
-        env.insert("HOME", m_root->path() + "/session-home"); // the copy's own session
+        env.insert("HOME", m_folder->root() + "/session-home"); // the copy's own session
         QProcess *copy = nullptr;
         if (copyRuns) {
             copy = start(driver(), {"-scale1.5", "-d"}, env);
@@ -172,7 +153,8 @@ private slots:
         const QList<QByteArray> starts = newStarts();
         const QList<QByteArray> lines = standinLines();
         if (copyRuns) {
-            QVERIFY(copy->waitForFinished(1000));
+            // Its end may have been seen already while waiting for the new start.
+            QVERIFY(copy->state() == QProcess::NotRunning || copy->waitForFinished(1000));
             if (ignoresTerm) {
                 QCOMPARE(copy->exitStatus(), QProcess::CrashExit); // SIGKILL after the wait
                 QVERIFY(took >= 7500);
@@ -182,7 +164,7 @@ private slots:
                 QVERIFY(took >= 2500 && took < 7500);
             }
             // Started as the user had started the old copy.
-            QVERIFY2(starts.first().endsWith(" -scale1.5 -d HOME=" + m_root->path().toUtf8() + "/session-home"),
+            QVERIFY2(starts.first().endsWith(" -scale1.5 -d HOME=" + m_folder->root().toUtf8() + "/session-home"),
                      starts.first().constData());
         } else {
             QVERIFY(took >= 2500 && took < 7500);
@@ -202,16 +184,16 @@ private slots:
         QProcess *first = start(driver(), {"-scale1.5", "-d"}, environment());
         QVERIFY(first->waitForStarted());
         const qint64 firstPid = first->processId();
-        QTRY_VERIFY_WITH_TIMEOUT(logText(logDir).contains("[INFO] Load Language: true"), 20000);
+        QVERIFY(PrivateProgramFolder::waitForLog(logDir, "[INFO] Load Language: true"));
 
         auto processes = platform::createLinuxProcesses();
-        QVERIFY(!DriverRestart::startWatcher(*processes, m_root->path())); // no watcher there
+        QVERIFY(!DriverRestart::startWatcher(*processes, m_folder->root())); // no watcher there
         QVERIFY(DriverRestart::startWatcher(*processes, bin()));
 
         QVERIFY(first->waitForFinished(15000));
         QCOMPARE(first->exitStatus(), QProcess::NormalExit);
         QCOMPARE(first->exitCode(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(logText(logDir).count("[INFO] Load Language: true"), 2, 20000);
+        QVERIFY(PrivateProgramFolder::waitForLog(logDir, "[INFO] Load Language: true", 20000, 2));
         const QByteArray log = logText(logDir);
         QVERIFY2(log.contains(": [Info] SIGTERM received, quitting\n"), log.constData());
 
@@ -222,7 +204,7 @@ private slots:
         QVERIFY(launch);
         QCOMPARE(launch->arguments, QStringList({"-scale1.5", "-d"}));
         QCOMPARE(launch->environment.value("HOME"), home());
-        QCOMPARE(launch->environment.value("XDG_RUNTIME_DIR"), m_root->path() + "/run");
+        QCOMPARE(launch->environment.value("XDG_RUNTIME_DIR"), m_folder->root() + "/run");
         QSettings settings(home() + "/.config/ZB310ADriver/config/AppConfig.ini", QSettings::IniFormat);
         QCOMPARE(settings.value("language").toString(), QString("en"));
 

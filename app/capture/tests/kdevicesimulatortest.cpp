@@ -7,9 +7,11 @@
 #include "app/capture/kmousesimulator.h"
 #include "app/capture/kwinsimulator.h"
 #include "app/common/appconstants.h"
+#include "app/common/driverrestart.h"
 #include "app/settings/kconfigcommon.h"
 #include "platform/desktop/desktop_sim.h"
 #include "platform/input/input_sim.h"
+#include "platform/processes/processes_sim.h"
 #include "platform/shell/shell_sim.h"
 #include "platform/windows/windows_sim.h"
 
@@ -35,6 +37,7 @@ private:
     platform::SimWindows m_windows;
     platform::SimDesktop m_desktop;
     platform::SimShell m_shell;
+    platform::SimProcesses m_processes;
     std::unique_ptr<KWinSimulator> m_win;
     std::unique_ptr<KDeviceSimulator> m_executor;
 
@@ -57,6 +60,7 @@ private slots:
         env.windows = &m_windows;
         env.desktop = &m_desktop;
         env.shell = &m_shell;
+        env.processes = &m_processes;
         env.programFolder = m_dir.path();
         env.executablePath = QStringLiteral("/opt/zb 310a/ZB310ADriver");
         m_win = std::make_unique<KWinSimulator>(m_config.get(), env);
@@ -260,12 +264,16 @@ private slots:
     void restart()
     {
         QVERIFY(!m_win->restartApplication()); // no watcher beside the program
-        QVERIFY(m_shell.takeStarted().isEmpty());
-        QFile watcher(QDir(m_dir.path()).filePath(QLatin1String(KWinSimulator::kWatcherProgram)));
+        QVERIFY(m_processes.starts().isEmpty());
+        QFile watcher(QDir(m_dir.path()).filePath(DriverRestart::kWatcherProgram));
         QVERIFY(watcher.open(QIODevice::WriteOnly));
         watcher.close();
+        QVERIFY(!m_win->restartApplication()); // not a program
+        QVERIFY(watcher.setPermissions(watcher.permissions() | QFileDevice::ExeOwner));
+        m_processes.failStarts(1);
+        QVERIFY(!m_win->restartApplication()); // a failed start is no restart
         QVERIFY(m_win->restartApplication());
-        const auto started = m_shell.takeStarted();
+        const auto started = m_processes.starts();
         QCOMPARE(started.size(), 1);
         QCOMPARE(started[0].program, watcher.fileName());
         QCOMPARE(started[0].workingDirectory, m_dir.path());

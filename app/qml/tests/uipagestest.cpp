@@ -4,6 +4,8 @@
 // screenshot of each; and the flows that reach the back end: pairing on the
 // device simulator, the account against the reference service, the language.
 #include "app/cloud/tests/accountserverprocess.h"
+#include "app/capture/kmousesensitivity.h"
+#include "app/capture/kwinsimulator.h"
 #include "app/common/kappcommon.h"
 #include "app/common/kmsgmanager.h"
 #include "app/device/kdeviceclock.h"
@@ -12,6 +14,7 @@
 #include "app/settings/kconfigcommon.h"
 #include "app/shell/appmanager.h"
 #include "app/shell/demodevices.h"
+#include "app/shell/scenegraphchoice.h"
 #include "sim/devicesimulator.h"
 
 #include <QApplication>
@@ -45,8 +48,6 @@ struct Doubles
     TestDoubleSwitchFunction switchFunction;
     TestDoubleCloudClipboardMgr clipboard;
     TestDoubleLanDeviceList lanList;
-    TestDoubleWinSimulator win;
-    TestDoubleMouseSensitivity sensitivity;
 
     static Doubles &instance()
     {
@@ -73,15 +74,12 @@ class UiPagesTest : public QObject
     TestDoubleSwitchFunction &m_switch = Doubles::instance().switchFunction;
     TestDoubleCloudClipboardMgr &m_clipboard = Doubles::instance().clipboard;
     TestDoubleLanDeviceList &m_lanList = Doubles::instance().lanList;
-    TestDoubleWinSimulator &m_win = Doubles::instance().win;
-    TestDoubleMouseSensitivity &m_sensitivity = Doubles::instance().sensitivity;
 
     // Names the pages use whose objects the program does not publish yet.
     void publishMissing(QQmlContext *context)
     {
         const QList<QPair<QString, QObject *>> doubles = {
-            {"FSwitchFunction", &m_switch}, {"KCloudClipboardMgr", &m_clipboard}, {"h_lanDeviceList", &m_lanList},
-            {"KWinSimulator", &m_win}, {"KMouseSensitivity", &m_sensitivity}};
+            {"FSwitchFunction", &m_switch}, {"KCloudClipboardMgr", &m_clipboard}, {"h_lanDeviceList", &m_lanList}};
         for (const auto &d : doubles)
             if (!context->contextProperty(d.first).value<QObject *>())
                 context->setContextProperty(d.first, d.second);
@@ -140,12 +138,18 @@ private slots:
 
         KDeviceClock::setInstance(std::make_unique<FastClock>());
 
+        // On the virtual X server OpenGL is Mesa's software rasteriser, so the
+        // interface takes Qt Quick's software renderer unless told otherwise.
+        const bool openglAsked = qgetenv("QT_QUICK_BACKEND") == "opengl";
+
         AppManager *manager = AppManager::instance();
         QVERIFY(manager->prepare());
         publishMissing(manager->uiManager()->engine()->rootContext());
         QVERIFY(manager->start());
         QVERIFY(ui.attach(manager->uiManager()->engine()));
         QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QCOMPARE(window()->rendererInterface()->graphicsApi(),
+                 openglAsked ? QSGRendererInterface::OpenGL : QSGRendererInterface::Software);
         QVERIFY(waitPage("Main"));
     }
 
@@ -205,6 +209,18 @@ private slots:
         QVERIFY(ui.click("menuGroup_mousespeed"));
         look("menu-sensitivity", {T("KItemSensitivity", "Drag the scroll bar to adjust the mouse speed")});
         QVERIFY(ui.waitItem("sensitivitySlider"));
+
+        // The slider shows and sets the pointer speed of the X server.
+        KMouseSensitivity *speed = AppManager::instance()->mouseSensitivity();
+        QQuickItem *slider = ui.item("sensitivitySlider");
+        QCOMPARE(slider->property("value").toInt(), speed->getSensitivity());
+        UiDriver::reveal(slider);
+        for (const auto &[edge, expected] : {std::pair{0.99, 20}, std::pair{0.01, 1}}) {
+            const QPoint at = slider->mapToScene(QPointF(slider->width() * edge, slider->height() / 2)).toPoint();
+            QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at);
+            QTRY_COMPARE(speed->getSensitivity(), expected);
+            QCOMPARE(slider->property("value").toInt(), expected);
+        }
     }
 
     void keyboardKeys()
@@ -216,6 +232,22 @@ private slots:
         QCOMPARE(KConfigCommon::instance()->getCurentKeyType(), 26);
         QVERIFY(ui.click("deviceMouse"));
         QVERIFY(ui.waitText(T("FMSCommon", "Right button")));
+    }
+
+    void startingWithTheSession()
+    {
+        // An entry in this run's own autostart folder.
+        KWinSimulator *win = AppManager::instance()->winSimulator();
+        const QDir autostart(qEnvironmentVariable("XDG_CONFIG_HOME") + "/autostart");
+        QVERIFY(!win->isAutoRun());
+        QVERIFY(ui.click("autoRun"));
+        QTRY_VERIFY(win->isAutoRun());
+        QCOMPARE(autostart.entryList({"*.desktop"}).size(), 1);
+        QVERIFY(ui.item("autoRun")->property("checked").toBool());
+        QVERIFY(ui.click("autoRun"));
+        QTRY_VERIFY(!win->isAutoRun());
+        QVERIFY(autostart.entryList({"*.desktop"}).isEmpty());
+        QVERIFY(!ui.item("autoRun")->property("checked").toBool());
     }
 
     void synchronisationChoice()
@@ -493,8 +525,14 @@ private slots:
         QVERIFY(ui.click(other == "zh" ? "languageZh" : "languageEn"));
         look("language", {T("KDialogLanguageTips", "语言已更换，请重启驱动"), T("KDialogLanguageTips", "重启驱动")});
         QCOMPARE(KConfigCommon::instance()->getLanguage(), other);
+        // The restart looks for the driver watcher beside the program, which
+        // a test program does not have.
         QVERIFY(ui.click("languageRestart"));
-        QVERIFY(m_win.called("restartApplication()"));
+        const QStringList warnings = WarningCatcher::take();
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings.first().contains("restart: no watcher program at "
+                                           + QCoreApplication::applicationDirPath() + "/VLDeviceDriverWatcher"),
+                 qPrintable(warnings.first()));
         KConfigCommon::instance()->setLanguage(m_language);
     }
 
@@ -534,6 +572,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
+    // The program's own start: the renderer is chosen as ZB310ADriver does.
+    SceneGraphChoice::startProbe(argc, argv);
     // A private home: settings, the account token's key and the simulator.
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());

@@ -5,6 +5,7 @@
 #include "app/settings/kconfigcommon.h"
 #include "app/shell/kresolution.h"
 #include "app/shell/ktranslator.h"
+#include "app/shell/scenegraphchoice.h"
 #include "app/shell/uimanager.h"
 
 #include <QApplication>
@@ -100,6 +101,46 @@ private slots:
             names << object.first;
         QCOMPARE(names, QStringList({"UIManager", "KTranslator", "KLocator", "h_lanDeviceList", "KCloudClipboardMgr"}));
         QCOMPARE(manager.mainUrl(), QUrl("qrc:/Common/UIMain.qml"));
+    }
+
+    void rendererChoice_data()
+    {
+        using Status = platform::OpenGLProbe::Result::Status;
+        using SceneGraphChoice::Renderer;
+        QTest::addColumn<QVariant>("quickBackend"); // invalid: not set
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("renderer");
+        QTest::addColumn<int>("expected");
+        const QVariant unset;
+        QTest::newRow("llvmpipe") << unset << int(Status::Renderer) << "llvmpipe (LLVM 15.0.6, 256 bits)" << int(Renderer::Software);
+        QTest::newRow("softpipe") << unset << int(Status::Renderer) << "softpipe" << int(Renderer::Software);
+        QTest::newRow("classic swrast") << unset << int(Status::Renderer) << "Software Rasterizer" << int(Renderer::Software);
+        QTest::newRow("windows fallback") << unset << int(Status::Renderer) << "GDI Generic" << int(Renderer::Software);
+        QTest::newRow("intel card") << unset << int(Status::Renderer) << "Mesa Intel(R) UHD Graphics 620 (KBL GT2)" << int(Renderer::OpenGL);
+        QTest::newRow("nvidia card") << unset << int(Status::Renderer) << "NVIDIA GeForce GTX 1650/PCIe/SSE2" << int(Renderer::OpenGL);
+        QTest::newRow("vmware host gpu") << unset << int(Status::Renderer) << "SVGA3D; build: RELEASE;  LLVM;" << int(Renderer::OpenGL);
+        QTest::newRow("word inside a name") << unset << int(Status::Renderer) << "Notllvmpipe GPU" << int(Renderer::OpenGL);
+        QTest::newRow("no context") << unset << int(Status::NoOpenGL) << "" << int(Renderer::Software);
+        QTest::newRow("no answer") << unset << int(Status::NoAnswer) << "" << int(Renderer::Software);
+        QTest::newRow("not probed") << unset << int(Status::NotStarted) << "" << int(Renderer::QtDefault);
+        QTest::newRow("user asks software") << QVariant("software") << int(Status::Renderer) << "Mesa Intel(R) UHD Graphics 620" << int(Renderer::QtDefault);
+        QTest::newRow("user asks opengl") << QVariant("opengl") << int(Status::Renderer) << "llvmpipe (LLVM 15.0.6, 256 bits)" << int(Renderer::OpenGL);
+        QTest::newRow("user leaves it empty") << QVariant("") << int(Status::NoOpenGL) << "" << int(Renderer::QtDefault);
+    }
+    void rendererChoice()
+    {
+        QFETCH(QVariant, quickBackend);
+        QFETCH(int, status);
+        QFETCH(QString, renderer);
+        QFETCH(int, expected);
+        platform::OpenGLProbe::Result probe;
+        probe.status = platform::OpenGLProbe::Result::Status(status);
+        probe.renderer = renderer;
+        const std::optional<QString> variable =
+            quickBackend.isValid() ? std::optional<QString>(quickBackend.toString()) : std::nullopt;
+        const SceneGraphChoice::Decision decision = SceneGraphChoice::decide(variable, probe);
+        QCOMPARE(int(decision.renderer), expected);
+        QVERIFY(!decision.reason.isEmpty());
     }
 
     void webAddresses_data()

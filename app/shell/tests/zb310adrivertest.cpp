@@ -1,4 +1,6 @@
 // Runs the real program: log files, settings files, single instance.
+#include "app/shell/tests/privateprogramfolder.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,24 +17,12 @@ class ZB310ADriverTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<PrivateProgramFolder> m_folder;
     QString m_exe;
 
-    QString binDir() const { return m_root->path() + "/bin"; }
-    QString home() const { return m_root->path() + "/home"; }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home());
-        env.insert("XDG_CONFIG_HOME", home() + "/.config");
-        env.insert("XDG_STATE_HOME", home() + "/.local/state");
-        env.insert("XDG_RUNTIME_DIR", m_root->path() + "/run");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("LC_ALL", "C.UTF-8");
-        env.remove("DBUS_SESSION_BUS_ADDRESS");
-        return env;
-    }
+    QString binDir() const { return m_folder->bin(); }
+    QString home() const { return m_folder->home(); }
+    QProcessEnvironment environment() const { return m_folder->environment(); }
 
     std::unique_ptr<QProcess> start(const QStringList &arguments, const QString &locale = "C.UTF-8")
     {
@@ -44,39 +34,17 @@ private:
         return process;
     }
 
-    // Everything written to the hour's log files in folder.
-    static QByteArray logText(const QString &folder)
-    {
-        QByteArray text;
-        const auto files = QDir(folder).entryInfoList({"*.txt"}, QDir::Files, QDir::Name);
-        for (const QFileInfo &info : files) {
-            QFile f(info.filePath());
-            if (f.open(QIODevice::ReadOnly))
-                text += f.readAll();
-        }
-        return text;
-    }
-
+    static QByteArray logText(const QString &folder) { return PrivateProgramFolder::logText(folder); }
     static bool waitForLog(const QString &folder, const QByteArray &needle, int timeoutMs = 20000)
     {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            if (logText(folder).contains(needle))
-                return true;
-            QTest::qWait(50);
-        }
-        return false;
+        return PrivateProgramFolder::waitForLog(folder, needle, timeoutMs);
     }
 
 private slots:
     void init()
     {
-        m_root = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir().mkpath(binDir()));
-        QVERIFY(QDir().mkpath(home()));
-        QVERIFY(QDir().mkpath(m_root->path() + "/run"));
-        QFile(m_root->path() + "/run").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                     | QFileDevice::ExeOwner);
+        m_folder = std::make_unique<PrivateProgramFolder>();
+        QVERIFY(m_folder->create());
         // A private copy, so its "Log" folder is the test's own.
         m_exe = binDir() + "/ZB310ADriver";
         QVERIFY(QFile::copy(QStringLiteral(ZB310A_DRIVER_EXE), m_exe));
@@ -118,9 +86,7 @@ private slots:
         auto third = start({"-d"});
         QVERIFY(third->waitForStarted());
         // Up and serving once it has logged its start like the first copy did.
-        QDeadlineTimer deadline(20000);
-        while (logText(logDir).count("[INFO] Load Language: true") < 2 && !deadline.hasExpired())
-            QTest::qWait(50);
+        QVERIFY(PrivateProgramFolder::waitForLog(logDir, "[INFO] Load Language: true", 20000, 2));
         QCOMPARE(logText(logDir).count("[INFO] Load Language: true"), 2);
         QCOMPARE(third->state(), QProcess::Running);
         auto fourth = start({});
