@@ -320,7 +320,14 @@ void KOLEClipboardMsgServer::SetClipboardToFiles(const QVariantMap &received, QV
         qCWarning(lcClipboard).noquote() << "[MsgServer]" << "[Error] file list refused:" << error;
         return;
     }
-    emit sigSetClipboardToFiles(files, fromIP, port);
+    // The files are asked for from, and taken only from, the computer that
+    // sent the list, whatever address the message names.
+    const QString owner = t_sender ? *t_sender : QString();
+    if (!owner.isEmpty() && normalisedAddress(fromIP) != owner) {
+        qCWarning(lcClipboard).noquote() << "[MsgServer]" << "[Info] file list from" << owner << "names" << fromIP.left(64)
+                                         << "as its owner: its files are asked for from" << owner;
+    }
+    emit sigSetClipboardToFiles(files, owner.isEmpty() ? fromIP : owner, port);
     succeed(send);
 }
 
