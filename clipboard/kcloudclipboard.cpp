@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <QtEndian>
 
-#include "clipboard/kclipboardlog.h"
+#include "clipboard/clipboardlog.h"
 #include "clipboard/koleclipboardmgr.h"
 #include "discovery/kpeerkit.h"
 

@@ -10,7 +10,7 @@
 #include <QThreadPool>
 
 #include "clipboard/kclipboardfiles.h"
-#include "clipboard/kclipboardlog.h"
+#include "clipboard/clipboardlog.h"
 #include "transport/jqnetworkclient.h"
 #include "transport/jqnetworkconnect.h"
 #include "transport/jqnetworkpackage.h"

@@ -6,7 +6,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
-#include "clipboard/kclipboardlog.h"
+#include "clipboard/clipboardlog.h"
 #include "clipboard/koleclipboardclient.h"
 #include "transport/jqnetworkconnect.h"
 #include "transport/jqnetworkpackage.h"

@@ -5,11 +5,14 @@
 
 #include <cstring>
 
-#include "clipboard/kclipboardlog.h"
+#include "clipboard/clipboardlog.h"
 #include "clipboard/koleclipboardclient.h"
 #include "clipboard/koleclipboardfileserver.h"
 
 using namespace ole;
+
+// The trace of the data object and stream a paste target reads.
+Q_LOGGING_CATEGORY(lcClipboardOle, "zb310a.clipboard.ole", QtInfoMsg)
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <QBuffer>
 
-#include "clipboard/kclipboardlog.h"
+#include "clipboard/clipboardlog.h"
 #include "clipboard/koleclipboardclient.h"
 #include "clipboard/koleclipboardmsgserver.h"
 #include "clipboard/kolepastekit.h"

@@ -9,7 +9,7 @@
 #include <QJsonObject>
 #include <QPointer>
 
-#include "clipboard/kclipboardlog.h"
+#include "clipboard/clipboardlog.h"
 #include "transport/jqnetworkconnect.h"
 #include "transport/jqnetworkpackage.h"
 #include "transport/jqnetworkserver.h"

@@ -4,7 +4,7 @@
 #include <QMimeData>
 #include <QThread>
 
-#include "clipboard/kclipboardlog.h"
+#include "clipboard/clipboardlog.h"
 #include "clipboard/koleclipboardclient.h"
 #include "clipboard/koleclipboardfileserver.h"
 #include "clipboard/koleclipboardiobject.h"

@@ -6,7 +6,7 @@
 #include <QMimeData>
 
 #include "clipboard/kclipboardfiles.h"
-#include "clipboard/kclipboardlog.h"
+#include "clipboard/clipboardlog.h"
 #include "platform/clipboard/clipboard.h"
 
 // ---------------------------------------------------------------------------

@@ -14,8 +14,7 @@
 #include <QUdpSocket>
 
 #include "transport/threadpool/jqnetworkthreadpool.h"
-
-Q_LOGGING_CATEGORY(lcLan, "zb310a.discovery")
+#include "discovery/discoverylog.h"
 
 namespace {
 
@@ -400,7 +399,7 @@ void JQNetworkLan::sendOfflineInThread()
 void JQNetworkLan::sendOnlineInThread()
 {
     if (onlyLocalHost(lanAddressEntries_)) {
-        qDebug() << "JQNetworkLan::sendOnline: current lanAddressEntries only contains local host, skip sendOnline";
+        qCDebug(lcLan) << "JQNetworkLan::sendOnline: current lanAddressEntries only contains local host, skip sendOnline";
         return;
     }
     const auto datagram = makeDatagram(JQNetworkLanDatagram::Kind::Online);
@@ -490,11 +489,11 @@ void JQNetworkLan::onDatagram(const QByteArray &datagram)
     const auto appendData = object.value(kAppendData).toVariant();
 
     if (nodeMarkSummary.isEmpty()) {
-        qDebug() << "JQNetworkLan::onUdpSocketReadyRead: error data1:" << loggable(datagram);
+        qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data1:" << loggable(datagram);
         return;
     }
     if (!dataPackageIndex) {
-        qDebug() << "JQNetworkLan::onUdpSocketReadyRead: error data2:" << loggable(datagram);
+        qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data2:" << loggable(datagram);
         return;
     }
     // Entries that are not IPv4 addresses name nothing a reply could go to.
@@ -506,7 +505,7 @@ void JQNetworkLan::onDatagram(const QByteArray &datagram)
         }
     }
     if (ipList.isEmpty()) {
-        qDebug() << "JQNetworkLan::onUdpSocketReadyRead: error data3:" << loggable(datagram);
+        qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data3:" << loggable(datagram);
         return;
     }
 

@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "discovery/jqnetworklan.h"
+#include "discovery/discoverylog.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ bool KPeerKit::begin(const QString &appData)
 
     jqNetworkLan_ = new JQNetworkLan(settings);
     const bool succeed = jqNetworkLan_->begin();
-    qDebug() << "lan begin succeed:" << succeed;
+    qCDebug(lcLan) << "lan begin succeed:" << succeed;
     return succeed;
 }
 

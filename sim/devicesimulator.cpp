@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-Q_LOGGING_CATEGORY(lcSim, "zb310a.sim")
+#include "sim/simlog.h"
 
 namespace sim {
 

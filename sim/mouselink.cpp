@@ -6,7 +6,7 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcSim)
+#include "sim/simlog.h"
 
 namespace sim {
 

@@ -5,6 +5,7 @@
 #include "transport/jqnetworkdetail_p.h"
 #include "transport/jqnetworkpackage.h"
 #include "transport/threadpool/jqnetworkthreadpool.h"
+#include "transport/transportlog.h"
 
 namespace {
 // Shared by every client of the process while any of them is alive.
@@ -66,17 +67,15 @@ bool JQNetworkClient::begin()
     JQNetworkDetail::bindConnectPoolCallbacks(connectPoolSettings_, clientSettings_, processorThreadPool_, "JQNetworkClient",
                                               [this](const QString &hostName, quint16 port) { releaseWaiters(hostName, port); });
     // A client has no processors: received packages go to its callback.
-    const auto clientSettings = clientSettings_;
-    const auto processorPool = processorThreadPool_;
-    connectPoolSettings_->packageReceivedCallback = [clientSettings, processorPool](const JQNetworkConnectPointer &connect,
-                                                                                    const JQNetworkConnectPoolPointer &pool,
-                                                                                    const JQNetworkPackageSharedPointer &package) {
+    connectPoolSettings_->packageReceivedCallback = [clientSettings = clientSettings_, processorPool = processorThreadPool_](
+                                                        const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
+                                                        const JQNetworkPackageSharedPointer &package) {
         if (!clientSettings->packageReceivedCallback) {
             return;
         }
         const auto where = pool ? pool->getHostAndPortByConnect(connect) : QPair<QString, quint16>();
         if (where.first.isEmpty() || !where.second) {
-            qDebug() << "JQNetworkClient::onPackageReceived: error";
+            qCDebug(lcTransport) << "JQNetworkClient::onPackageReceived: error";
             return;
         }
         const auto keep = pool->sharedConnect(connect.data());
@@ -94,7 +93,7 @@ bool JQNetworkClient::begin()
 void JQNetworkClient::createConnect(const QString &hostName, quint16 port)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::createConnect: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::createConnect: this client need to begin:" << this;
         return;
     }
     for (const auto &pool : connectPools_->all()) {
@@ -114,7 +113,7 @@ void JQNetworkClient::createConnect(const QString &hostName, quint16 port)
 bool JQNetworkClient::waitForCreateConnect(const QString &hostName, quint16 port, int waitTime)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::waitForCreateConnect: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::waitForCreateConnect: this client need to begin:" << this;
         return false;
     }
     if (containsConnect(hostName, port)) {
@@ -194,7 +193,7 @@ JQNetworkConnectSharedPointer JQNetworkClient::getSharedConnect(const QString &h
 JQNetworkConnectPointer JQNetworkClient::getConnect(const QString &hostName, quint16 port)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::getConnect: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::getConnect: this client need to begin:" << this;
         return {};
     }
     return getSharedConnect(hostName, port).data();
@@ -203,7 +202,7 @@ JQNetworkConnectPointer JQNetworkClient::getConnect(const QString &hostName, qui
 bool JQNetworkClient::containsConnect(const QString &hostName, quint16 port)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::containsConnect: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::containsConnect: this client need to begin:" << this;
         return false;
     }
     return !findConnect(hostName, port).isNull();
@@ -217,7 +216,7 @@ qint32 JQNetworkClient::sendPayloadData(const QString &hostName, quint16 port,
                                         const JQNetworkConnectPointerFunction &failCallback)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::sendPayloadData: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::sendPayloadData: this client need to begin:" << this;
         return 0;
     }
     const auto connect = getSharedConnect(hostName, port);
@@ -235,7 +234,7 @@ qint32 JQNetworkClient::sendFileData(const QString &hostName, quint16 port,
                                      const JQNetworkConnectPointerFunction &failCallback)
 {
     if (!begun_) {
-        qDebug() << "JQNetworkClient::sendFileData: this client need to begin:" << this;
+        qCDebug(lcTransport) << "JQNetworkClient::sendFileData: this client need to begin:" << this;
         return 0;
     }
     const auto connect = getSharedConnect(hostName, port);

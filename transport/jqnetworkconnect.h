@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include <QAbstractSocket>
 #include <QEnableSharedFromThis>
@@ -13,6 +14,7 @@
 #include <QSharedPointer>
 
 #include "transport/jqnetworkfoundation.h"
+#include "transport/jqnetworkpackage.h"
 
 class QTcpSocket;
 class QTimer;
@@ -41,6 +43,21 @@ struct JQNetworkConnectSettings
     qint32 replyWaitTime = 30000;
     qint32 fileWriteWaitTime = 30000;
 
+    // Bytes this side holds at a time for what it receives, counted
+    // uncompressed: unfinished payloads (reserved whole when their first
+    // fragment announces the total), received packages until every holder has
+    // released them, and a receive buffer grown beyond one fragment. A package
+    // that would exceed a bound is refused and its connection closed, which
+    // frees what it held.
+    qint64 maxReceiveBytesPerConnection = 384LL * 1024 * 1024;
+    // The same bound for all connections of one client or server together;
+    // begin() makes the budget they share (receiveBudget).
+    qint64 maxReceiveBytesTotal = 512LL * 1024 * 1024;
+    QSharedPointer<JQNetworkReceiveBudget> receiveBudget;
+    // A connection that sent and received nothing for this many ms is closed;
+    // -1 keeps idle connections. Servers set it (see JQNetworkServerSettings).
+    qint32 idleTimeout = -1;
+
     std::function<void(const JQNetworkConnectPointer &)> connectToHostErrorCallback;
     std::function<void(const JQNetworkConnectPointer &)> connectToHostTimeoutCallback;
     std::function<void(const JQNetworkConnectPointer &)> connectToHostSucceedCallback;
@@ -59,6 +76,30 @@ struct JQNetworkConnectSettings
     void setFilePathProviderToDefaultDir();
     // Received files go to "<directory>/<name>".
     void setFilePathProviderToDir(const QString &directory);
+};
+
+// A number of bytes that may be held at a time, taken and given back from any
+// thread.
+class JQNetworkReceiveBudget
+{
+public:
+    explicit JQNetworkReceiveBudget(qint64 limit) : limit_(limit) {}
+
+    // Takes bytes from budget and, when set, from parent; null when either
+    // would exceed its limit. The bytes go back when the last copy of the
+    // result is released.
+    static std::shared_ptr<void> lease(const QSharedPointer<JQNetworkReceiveBudget> &budget,
+                                      const QSharedPointer<JQNetworkReceiveBudget> &parent, qint64 bytes);
+
+    qint64 limit() const { return limit_; }
+    qint64 used() const { return used_; }
+
+private:
+    bool take(qint64 bytes);
+    void give(qint64 bytes) { used_ -= bytes; }
+
+    const qint64 limit_;
+    std::atomic<qint64> used_{0};
 };
 
 // One TCP connection of the transport: turns payloads and files into packages,
@@ -127,8 +168,16 @@ public:
     static constexpr int maxUnfinishedReceives = 64;
 
     // The file name a peer gave, reduced to a plain name: its last path
-    // component, or empty when that is empty, "." or "..".
+    // component, or empty when that is unsafe: empty, only dots, starting
+    // with "~", or holding a control character (a newline among them).
     static QString safeFileName(const QString &fileName);
+
+    // Bytes held against the bounds of maxReceiveBytesPerConnection.
+    qint64 receiveBytesHeld() const { return receiveBudget_->used(); }
+
+    // Released when the connection object is deleted (the server counts its
+    // connections with it).
+    void holdUntilDeleted(const std::shared_ptr<void> &token) { heldUntilDeleted_ = token; }
 
 public slots:
     void onTcpSocketStateChanged();
@@ -180,15 +229,73 @@ private:
                            const QList<JQNetworkPackageSharedPointer> &packages,
                            const JQNetworkConnectPointerAndPackageSharedPointerFunction &succeedCallback,
                            const JQNetworkConnectPointerFunction &failCallback);
-    void sendPackageToRemote(const JQNetworkPackageSharedPointer &package);
-    void sendDataRequestToRemote(const JQNetworkPackageSharedPointer &package);
 
-    // Handles one package taken from the receive buffer; false ends the pass
-    // over the buffer until more data arrives.
-    bool onPackageTaken(const JQNetworkPackageSharedPointer &package);
-    void onDataTransportPackageReceived(const JQNetworkPackageSharedPointer &package);
-    bool onFileDataTransportPackageReceived(const JQNetworkPackageSharedPointer &package, bool callbackOnFinish);
+    // A payload being sent: its fragments are cut from it as they are asked
+    // for. compress is dropped for the rest of the transfer once a fragment
+    // does not shrink.
+    struct SendingPayload
+    {
+        QByteArray metaData;
+        QByteArray payload;
+        qint64 offset = 0;
+        bool compress = false;
+    };
+    // A file being sent, read one fragment at a time as it is asked for.
+    struct SendingFile
+    {
+        QSharedPointer<QFile> file;
+        QByteArray firstMetaData; // until the first fragment has left
+        bool compress = true;     // dropped once a fragment does not shrink
+    };
+    // Runs in the connection's thread: sends the first fragment, then waits
+    // for requests; the reply wait starts now.
+    void startSending(qint32 randomFlag, const SendingPayload &payload, const QSharedPointer<QFile> &file,
+                      const QByteArray &fileMetaData,
+                      const JQNetworkConnectPointerAndPackageSharedPointerFunction &succeedCallback,
+                      const JQNetworkConnectPointerFunction &failCallback);
+    void waitForReply(qint32 randomFlag,
+                      const JQNetworkConnectPointerAndPackageSharedPointerFunction &succeedCallback,
+                      const JQNetworkConnectPointerFunction &failCallback);
+    // Sends the next fragment; returns its index and length (uncompressed).
+    QPair<qint64, qint64> sendPayloadFragment(qint32 randomFlag, SendingPayload &payload);
+    // Reads the next fragment of the file into the send buffer and sends it;
+    // returns the bytes read.
+    qint64 sendFileFragment(qint32 randomFlag, SendingFile &file);
+
+    void sendPackageToRemote(const JQNetworkPackageSharedPointer &package);
+    void sendDataRequestToRemote(qint8 packageFlag, qint32 randomFlag);
+    void sendDataRequestToRemote(const JQNetworkPackageSharedPointer &package);
+    // Hands bytes (one or two pieces, in order) to the socket. What the kernel
+    // takes at once goes there straight from the caller's memory; the rest is
+    // queued in the socket's buffer in small pieces.
+    void writeToSocket(const char *data, qint64 size, const char *more = nullptr, qint64 moreSize = 0);
+
+    // Reading: the receive buffer holds [receiveBegin_, receiveEnd_) not yet
+    // taken; its room is made for what the next package needs.
+    qint64 standardReceiveCapacity() const;
+    bool makeReceiveRoom(qint64 wanted);
+    qint64 readFromSocket(char *target, qint64 size);
+    // Handles every whole package in the receive buffer; false when a
+    // package ended the pass (the rest waits for more data).
+    bool processReceiveBuffer();
+    // Asks for the next fragment of the transfer whose fragment is arriving
+    // at the head of the buffer, before the rest of it is in.
+    void requestEarly(const char *data, qint64 available);
+
+    // Handles one package read in place from the receive buffer; false ends
+    // the pass over the buffer until more data arrives.
+    bool onPackageArrived(const JQNetworkPackage::View &view, bool requested);
+    bool onFragmentArrived(const JQNetworkPackage::View &view, bool requested);
+    void onDataTransportPackageReceived(const JQNetworkPackageSharedPointer &package, const char *fileData = nullptr,
+                                        qint64 fileDataSize = 0, bool requested = false);
+    bool onFileDataTransportPackageReceived(const JQNetworkPackageSharedPointer &package, bool callbackOnFinish,
+                                            const char *data, qint64 size, bool requested);
     void abortReceivedFile(qint32 randomFlag);
+    // Bytes of a received package counted against the receive bounds; null
+    // (and the connection closed) when they are exceeded.
+    std::shared_ptr<void> leaseReceiveBytes(qint64 bytes, qint32 randomFlag);
+
+    void onIdleCheck();
 
     struct WaitReply
     {
@@ -196,11 +303,14 @@ private:
         JQNetworkConnectPointerAndPackageSharedPointerFunction succeedCallback;
         JQNetworkConnectPointerFunction failCallback;
     };
+    // A file being received, written through the descriptor opened for it.
     struct ReceivedFile
     {
         JQNetworkPackageSharedPointer firstPackage;
-        QSharedPointer<QFile> file;
+        QSharedPointer<int> descriptor;
+        QString filePath;
         qint64 fileSize = 0;
+        qint64 position = 0;
     };
 
     JQNetworkConnectSettingsSharedPointer connectSettings_;
@@ -210,22 +320,39 @@ private:
     bool onceConnectSucceed_ = false;
     std::atomic<bool> isAbandonTcpSocket_{false};
 
-    // Received bytes not yet taken as packages. A pass over it walks an
-    // offset and cuts the consumed front off once at its end, so resyncing
-    // over garbage costs linear, not quadratic, time.
-    QByteArray receiveBuffer_;
+    // Received bytes, read straight from the socket into one buffer that
+    // lives as long as the connection (room for a head and a fragment; more
+    // only while a larger package arrives, counted against the bounds).
+    std::unique_ptr<char[]> receiveBuffer_;
+    qint64 receiveCapacity_ = 0;
+    qint64 receiveBegin_ = 0;
+    qint64 receiveEnd_ = 0;
+    std::shared_ptr<void> receiveBufferLease_;
+    // The package at receiveBegin_ had its next fragment asked for already.
+    bool requestedEarly_ = false;
+    // A file fragment's bytes for packageReceivingCallback2 (and a compressed
+    // one's, uncompressed), reused while nobody else holds it.
+    QByteArray fragmentBuffer_;
+    std::shared_ptr<void> fragmentBufferLease_;
+    // One buffer for the fragments cut for sending.
+    QByteArray sendBuffer_;
 
     QTimer *timerForConnectToHostTimeOut_ = nullptr;
     QTimer *timerForSendPackageCheck_ = nullptr;
+    QTimer *timerForIdleCheck_ = nullptr;
+    qint64 lastActivityTime_ = 0;
 
     QMutex mutex_;
     qint32 randomFlagCounter_ = 0;
 
     QMap<qint32, WaitReply> waitReplyCallbacks_;
-    QMap<qint32, QList<JQNetworkPackageSharedPointer>> sendPayloadPackagePool_;
+    QMap<qint32, SendingPayload> sendPayloadPool_;
     QMap<qint32, JQNetworkPackageSharedPointer> receivePayloadPackagePool_;
-    QMap<qint32, QSharedPointer<QFile>> waitForSendFiles_;
+    QMap<qint32, SendingFile> waitForSendFiles_;
     QMap<qint32, ReceivedFile> receivedFilePackagePool_;
+
+    QSharedPointer<JQNetworkReceiveBudget> receiveBudget_;
+    std::shared_ptr<void> heldUntilDeleted_;
 
     std::atomic<qint64> connectCreateTime_{0};
     std::atomic<qint64> connectSucceedTime_{0};

@@ -1,6 +1,7 @@
 #include "transport/jqnetworkconnectpool.h"
 
 #include "transport/jqnetworkdetail_p.h"
+#include "transport/transportlog.h"
 
 #include <QHostAddress>
 #include <QTcpSocket>
@@ -24,10 +25,15 @@ JQNetworkConnectPool::JQNetworkConnectPool(const JQNetworkConnectPoolSettingsSha
     connectSettings_->packageReceivingCallback = [this](const JQNetworkConnectPointer &c, qint32 f, qint64 i, qint64 s, qint64 t) {
         onPackageReceiving(c, f, i, s, t);
     };
-    connectSettings_->packageReceivingCallback2 = [this](const JQNetworkConnectPointer &c, const JQNetworkPackageSharedPointer &p,
-                                                         qint32 f, qint64 i, qint64 s, qint64 t) {
-        onPackageReceiving2(c, p, f, i, s, t);
-    };
+    // Only when someone wants it: a file fragment's bytes are copied for it
+    // (otherwise they go to the file straight from the receive buffer).
+    connectSettings_->packageReceivingCallback2 = nullptr;
+    if (connectPoolSettings_->packageReceivingCallback2) {
+        connectSettings_->packageReceivingCallback2 = [this](const JQNetworkConnectPointer &c, const JQNetworkPackageSharedPointer &p,
+                                                             qint32 f, qint64 i, qint64 s, qint64 t) {
+            onPackageReceiving2(c, p, f, i, s, t);
+        };
+    }
     connectSettings_->packageReceivedCallback = [this](const JQNetworkConnectPointer &c, const JQNetworkPackageSharedPointer &p) {
         onPackageReceived(c, p);
     };
@@ -88,9 +94,13 @@ JQNetworkConnect::RunOnConnectThreadCallback JQNetworkConnectPool::runOnThisThre
     };
 }
 
-JQNetworkConnect::OnConnectCreatedCallback JQNetworkConnectPool::onConnectCreated(const QString &key, qintptr socketDescriptor)
+JQNetworkConnect::OnConnectCreatedCallback JQNetworkConnectPool::onConnectCreated(const QString &key, qintptr socketDescriptor,
+                                                                                  const std::shared_ptr<void> &ticket)
 {
-    return [this, key, socketDescriptor](const JQNetworkConnectSharedPointer &connect) {
+    return [this, key, socketDescriptor, ticket](const JQNetworkConnectSharedPointer &connect) {
+        if (ticket) {
+            connect->holdUntilDeleted(ticket);
+        }
         QMutexLocker locker(&mutex_);
         connectForConnecting_[connect.data()] = connect;
         if (!key.isEmpty()) {
@@ -123,10 +133,10 @@ void JQNetworkConnectPool::createConnect(const QString &hostName, quint16 port)
     JQNetworkConnect::createConnect(onConnectCreated(key, -1), runOnThisThread(), connectSettings_, hostName, port);
 }
 
-void JQNetworkConnectPool::createConnect(qintptr socketDescriptor)
+void JQNetworkConnectPool::createConnect(qintptr socketDescriptor, const std::shared_ptr<void> &ticket)
 {
     if (QThread::currentThread() != thread()) {
-        runOnThisThread()([this, socketDescriptor]() { createConnect(socketDescriptor); });
+        runOnThisThread()([this, socketDescriptor, ticket]() { createConnect(socketDescriptor, ticket); });
         return;
     }
     {
@@ -135,7 +145,7 @@ void JQNetworkConnectPool::createConnect(qintptr socketDescriptor)
             return;
         }
     }
-    JQNetworkConnect::createConnect(onConnectCreated(QString(), socketDescriptor), runOnThisThread(), connectSettings_, socketDescriptor);
+    JQNetworkConnect::createConnect(onConnectCreated(QString(), socketDescriptor, ticket), runOnThisThread(), connectSettings_, socketDescriptor);
 }
 
 JQNetworkConnectPointer JQNetworkConnectPool::getConnectByHostAndPort(const QString &hostName, quint16 port)
@@ -223,7 +233,7 @@ void JQNetworkConnectPool::onConnectToHostSucceed(const JQNetworkConnectPointer 
         QMutexLocker locker(&mutex_);
         const auto shared = connectForConnecting_.take(connect.data());
         if (!shared) {
-            qDebug() << "JQNetworkConnectPool::onConnectToHostSucceed: error: connect not contains";
+            qCDebug(lcTransport) << "JQNetworkConnectPool::onConnectToHostSucceed: error: connect not contains";
             return;
         }
         QString key = requestedKeys_.take(connect.data());
@@ -282,7 +292,7 @@ void JQNetworkConnectPool::onReadyToDelete(const JQNetworkConnectPointer &connec
             it = (it.value() == raw) ? connectingDescriptors_.erase(it) : std::next(it);
         }
         if (!released && key.isEmpty()) {
-            qDebug() << "JQNetworkConnectPool::onReadyToDelete: error: connect not contains";
+            qCDebug(lcTransport) << "JQNetworkConnectPool::onReadyToDelete: error: connect not contains";
         }
     }
     // Dropping the last reference deletes the connection later, through its

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include <QMap>
 #include <QMutex>
@@ -44,7 +45,8 @@ public:
 
     // Both run in the pool's thread.
     void createConnect(const QString &hostName, quint16 port);
-    void createConnect(qintptr socketDescriptor);
+    // ticket is kept by the connection as long as it lives.
+    void createConnect(qintptr socketDescriptor, const std::shared_ptr<void> &ticket = {});
 
     JQNetworkConnectPointer getConnectByHostAndPort(const QString &hostName, quint16 port);
     // The same, holding the connection alive for the caller.
@@ -76,7 +78,8 @@ private:
     void onWaitReplyPackageFail(const JQNetworkConnectPointer &connect, const JQNetworkConnectPointerFunction &callback);
 
     JQNetworkConnect::RunOnConnectThreadCallback runOnThisThread();
-    JQNetworkConnect::OnConnectCreatedCallback onConnectCreated(const QString &key, qintptr socketDescriptor);
+    JQNetworkConnect::OnConnectCreatedCallback onConnectCreated(const QString &key, qintptr socketDescriptor,
+                                                                const std::shared_ptr<void> &ticket = {});
 
     JQNetworkConnectPoolSettingsSharedPointer connectPoolSettings_;
     JQNetworkConnectSettingsSharedPointer connectSettings_;

@@ -3,9 +3,11 @@
 
 // Pieces the transport's classes share; not part of the interface.
 
+#include <memory>
 #include <utility>
 
 #include <QDebug>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QPointer>
@@ -17,6 +19,7 @@
 #include "transport/jqnetworkconnectpool.h"
 #include "transport/jqnetworkfoundation.h"
 #include "transport/threadpool/jqnetworkthreadpool.h"
+#include "transport/transportlog.h"
 
 namespace JQNetworkDetail {
 
@@ -26,7 +29,7 @@ template <typename Callback, typename... Args>
 bool callIfSet(const Callback &callback, const char *functionName, const char *callbackName, Args &&...args)
 {
     if (!callback) {
-        qDebug("%s: %s is null", functionName, callbackName);
+        qCDebug(lcTransport, "%s: %s is null", functionName, callbackName);
         return false;
     }
     callback(std::forward<Args>(args)...);
@@ -53,6 +56,32 @@ struct ConnectPools
     }
 };
 
+// The connections a server holds, counted in total and per peer address.
+class Admission : public std::enable_shared_from_this<Admission>
+{
+public:
+    Admission(int maxTotal, int maxPerAddress);
+
+    // A ticket the connection on socketDescriptor holds as long as it lives;
+    // null when a cap is reached (the caller closes the descriptor).
+    std::shared_ptr<void> admit(qintptr socketDescriptor);
+
+private:
+    void release(const QByteArray &address);
+
+    QMutex mutex_;
+    QHash<QByteArray, int> perAddress_;
+    int total_ = 0;
+    const int maxTotal_;
+    const int maxPerAddress_;
+    // Refusals are logged at most once a second, with their count.
+    qint64 lastRefusalLog_ = 0;
+    int refusedSinceLog_ = 0;
+};
+
+// Closes a socket descriptor nobody adopted.
+void closeDescriptor(qintptr socketDescriptor);
+
 struct Waiter
 {
     QSemaphore semaphore;
@@ -65,7 +94,8 @@ JQNetworkConnectSettingsSharedPointer newConnectSettings(bool fileTransferEnable
 
 // Replaces both records by copies for the pools of a client or server that
 // begins, so settings changed after begin() do not race with the connections
-// that read them, and gives the connections their own randomFlag range.
+// that read them, gives the connections their own randomFlag range and the
+// receive budget they share.
 void takeOwnSettingsCopies(JQNetworkConnectPoolSettingsSharedPointer &connectPoolSettings,
                            JQNetworkConnectSettingsSharedPointer &connectSettings,
                            qint32 ownRandomFlagMin, qint32 ownRandomFlagMax);
@@ -107,7 +137,7 @@ void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &p
         return [settings, hostAndPort, prefix, member, handler, errorText](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool) {
             const auto where = hostAndPort(connect, pool);
             if (where.first.isEmpty() || !where.second) {
-                qDebug().noquote() << QStringLiteral("%1::%2: %3").arg(QString::fromLatin1(prefix), QLatin1String(handler), QLatin1String(errorText));
+                qCDebug(lcTransport).noquote() << QStringLiteral("%1::%2: %3").arg(QString::fromLatin1(prefix), QLatin1String(handler), QLatin1String(errorText));
                 return;
             }
             const auto &callback = (*settings).*member;
@@ -123,7 +153,7 @@ void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &p
     poolSettings->connectToHostSucceedCallback = [settings, hostAndPort, prefix, onSucceed](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool) {
         const auto where = hostAndPort(connect, pool);
         if (where.first.isEmpty() || !where.second) {
-            qDebug().noquote() << prefix + "::onConnectToHostSucceed: connect error";
+            qCDebug(lcTransport).noquote() << prefix + "::onConnectToHostSucceed: connect error";
             return;
         }
         if (settings->connectToHostSucceedCallback) {
@@ -137,7 +167,7 @@ void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &p
                                                                            qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
         const auto where = hostAndPort(connect, pool);
         if (where.first.isEmpty() || !where.second) {
-            qDebug().noquote() << prefix + "::onPackageSending: error";
+            qCDebug(lcTransport).noquote() << prefix + "::onPackageSending: error";
             return;
         }
         if (settings->packageSendingCallback) {
@@ -148,25 +178,27 @@ void bindConnectPoolCallbacks(const JQNetworkConnectPoolSettingsSharedPointer &p
                                                                              qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
         const auto where = hostAndPort(connect, pool);
         if (where.first.isEmpty() || !where.second) {
-            qDebug().noquote() << prefix + "::onPackageReceiving: error";
+            qCDebug(lcTransport).noquote() << prefix + "::onPackageReceiving: error";
             return;
         }
         if (settings->packageReceivingCallback) {
             settings->packageReceivingCallback(connect, where.first, where.second, randomFlag, index, size, total);
         }
     };
-    poolSettings->packageReceivingCallback2 = [settings, hostAndPort, prefix](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
-                                                                              const JQNetworkPackageSharedPointer &package,
-                                                                              qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
-        const auto where = hostAndPort(connect, pool);
-        if (where.first.isEmpty() || !where.second) {
-            qDebug().noquote() << prefix + "::onPackageReceiving: error";
-            return;
-        }
-        if (settings->packageReceivingCallback2) {
+    // Set at begin() or never: its package carries a copy of each fragment.
+    poolSettings->packageReceivingCallback2 = nullptr;
+    if (settings->packageReceivingCallback2) {
+        poolSettings->packageReceivingCallback2 = [settings, hostAndPort, prefix](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
+                                                                                  const JQNetworkPackageSharedPointer &package,
+                                                                                  qint32 randomFlag, qint64 index, qint64 size, qint64 total) {
+            const auto where = hostAndPort(connect, pool);
+            if (where.first.isEmpty() || !where.second) {
+                qCDebug(lcTransport).noquote() << prefix + "::onPackageReceiving: error";
+                return;
+            }
             settings->packageReceivingCallback2(connect, package, randomFlag, index, size, total);
-        }
-    };
+        };
+    }
     poolSettings->waitReplyPackageSucceedCallback = [processorPool](const JQNetworkConnectPointer &connect, const JQNetworkConnectPoolPointer &pool,
                                                                     const JQNetworkPackageSharedPointer &package,
                                                                     const JQNetworkConnectPointerAndPackageSharedPointerFunction &callback) {

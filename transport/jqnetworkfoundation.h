@@ -7,13 +7,10 @@
 #include <functional>
 
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QVariantMap>
-
-Q_DECLARE_LOGGING_CATEGORY(lcTransport)
 
 class JQNetworkPackage;
 class JQNetworkConnect;
@@ -23,6 +20,7 @@ class JQNetworkClient;
 class JQNetworkServer;
 class JQNetworkThreadPool;
 struct JQNetworkConnectSettings;
+class JQNetworkReceiveBudget;
 struct JQNetworkConnectPoolSettings;
 struct JQNetworkClientSettings;
 struct JQNetworkServerSettings;

@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include "transport/transportlog.h"
+
 namespace {
 
 // Byte offsets of the head fields (see the table in the header).
@@ -107,36 +109,144 @@ JQNetworkPackageSharedPointer JQNetworkPackage::takePackage(QByteArray &buffer)
 
 JQNetworkPackageSharedPointer JQNetworkPackage::takePackage(const char *data, qint64 size, qint64 *consumed)
 {
-    JQNetworkPackageSharedPointer package(new JQNetworkPackage);
     *consumed = 0;
-    if (missingBytesForPackage(data, size) != 0) {
+    View view;
+    if (!readView(data, size, &view)) {
+        JQNetworkPackageSharedPointer package(new JQNetworkPackage);
         package->isAbandonPackage_ = true;
         return package;
     }
+    *consumed = view.wireSize;
+    return fromView(view);
+}
 
-    package->packageFlag_ = static_cast<qint8>(data[kOffsetPackageFlag]);
-    package->randomFlag_ = readInt32(data, kOffsetRandomFlag);
-    package->metaDataEncoding_ = static_cast<qint8>(data[kOffsetMetaDataEncoding]);
-    package->metaDataTotalSize_ = readInt32(data, kOffsetMetaDataTotalSize);
-    package->metaDataCurrentSize_ = readInt32(data, kOffsetMetaDataCurrentSize);
-    package->payloadDataEncoding_ = static_cast<qint8>(data[kOffsetPayloadDataEncoding]);
-    package->payloadDataTotalSize_ = readInt32(data, kOffsetPayloadDataTotalSize);
-    package->payloadDataCurrentSize_ = readInt32(data, kOffsetPayloadDataCurrentSize);
-
-    qint64 offset = headSize;
-    if (package->metaDataCurrentSize_ > 0) {
-        package->metaData_ = QByteArray(data + offset, package->metaDataCurrentSize_);
-        offset += package->metaDataCurrentSize_;
+bool JQNetworkPackage::readHead(const char *data, qint64 size, View *view)
+{
+    if (size < headSize || missingBytesForPackage(data, size) < 0) {
+        return false;
     }
-    if (package->payloadDataCurrentSize_ > 0) {
-        package->payloadData_ = QByteArray(data + offset, package->payloadDataCurrentSize_);
-        offset += package->payloadDataCurrentSize_;
-    }
-    *consumed = offset;
+    view->packageFlag = static_cast<qint8>(data[kOffsetPackageFlag]);
+    view->randomFlag = readInt32(data, kOffsetRandomFlag);
+    view->metaDataEncoding = static_cast<qint8>(data[kOffsetMetaDataEncoding]);
+    view->metaDataTotalSize = readInt32(data, kOffsetMetaDataTotalSize);
+    view->metaDataCurrentSize = readInt32(data, kOffsetMetaDataCurrentSize);
+    view->payloadDataEncoding = static_cast<qint8>(data[kOffsetPayloadDataEncoding]);
+    view->payloadDataTotalSize = readInt32(data, kOffsetPayloadDataTotalSize);
+    view->payloadDataCurrentSize = readInt32(data, kOffsetPayloadDataCurrentSize);
+    const qint64 metaBytes = qMax<qint64>(view->metaDataCurrentSize, 0);
+    view->metaData = data + headSize;
+    view->payloadData = data + headSize + metaBytes;
+    view->wireSize = headSize + metaBytes + qMax<qint64>(view->payloadDataCurrentSize, 0);
+    return true;
+}
 
+bool JQNetworkPackage::readView(const char *data, qint64 size, View *view)
+{
+    return missingBytesForPackage(data, size) == 0 && readHead(data, size, view);
+}
+
+namespace {
+
+qint64 plainBlockSize(qint8 encoding, qint32 total, qint32 current, const char *block)
+{
+    if (encoding != JQNetworkPackage::CompressedEncoding || current <= 0) {
+        return current;
+    }
+    const qint64 claimed = JQNetworkPackage::uncompressedSize(block, current);
+    return (claimed < 0 || claimed > qMax(total, 0)) ? -2 : claimed;
+}
+
+} // namespace
+
+qint64 JQNetworkPackage::View::plainMetaDataSize() const
+{
+    return plainBlockSize(metaDataEncoding, metaDataTotalSize, metaDataCurrentSize, metaData);
+}
+
+qint64 JQNetworkPackage::View::plainPayloadDataSize() const
+{
+    return plainBlockSize(payloadDataEncoding, payloadDataTotalSize, payloadDataCurrentSize, payloadData);
+}
+
+bool JQNetworkPackage::View::isComplete() const
+{
+    return plainMetaDataSize() == metaDataTotalSize && plainPayloadDataSize() == payloadDataTotalSize;
+}
+
+JQNetworkPackageSharedPointer JQNetworkPackage::fromView(const View &view, bool withPayload)
+{
+    JQNetworkPackageSharedPointer package(new JQNetworkPackage);
+    package->packageFlag_ = view.packageFlag;
+    package->randomFlag_ = view.randomFlag;
+    package->metaDataEncoding_ = view.metaDataEncoding;
+    package->metaDataTotalSize_ = view.metaDataTotalSize;
+    package->metaDataCurrentSize_ = view.metaDataCurrentSize;
+    package->payloadDataEncoding_ = view.payloadDataEncoding;
+    package->payloadDataTotalSize_ = view.payloadDataTotalSize;
+    package->payloadDataCurrentSize_ = view.payloadDataCurrentSize;
+    if (view.metaDataCurrentSize > 0) {
+        package->metaData_ = QByteArray(view.metaData, view.metaDataCurrentSize);
+    }
+    if (withPayload) {
+        if (view.payloadDataCurrentSize > 0) {
+            package->payloadData_ = QByteArray(view.payloadData, view.payloadDataCurrentSize);
+        }
+    } else {
+        // What refreshPackage() would make of the payload, without its bytes.
+        const qint64 plain = view.plainPayloadDataSize();
+        if (plain == -2) {
+            package->isAbandonPackage_ = true;
+            return package;
+        }
+        package->payloadDataCurrentSize_ = static_cast<qint32>(plain);
+        package->payloadDataEncoding_ = PlainEncoding;
+    }
     if (!package->refreshPackage()) {
         package->isAbandonPackage_ = true;
     }
+    return package;
+}
+
+bool JQNetworkPackage::appendBlock(qint8 encoding, const char *data, qint32 size, qint64 maxSize, QByteArray *target)
+{
+    if (size <= 0) {
+        return true;
+    }
+    if (encoding == CompressedEncoding) {
+        return uncompressAppend(data, size, maxSize, target);
+    }
+    target->append(data, size);
+    return true;
+}
+
+JQNetworkPackageSharedPointer JQNetworkPackage::startJoin(const View &view, qint64 reservePayload)
+{
+    JQNetworkPackageSharedPointer package(new JQNetworkPackage);
+    package->packageFlag_ = view.packageFlag;
+    package->randomFlag_ = view.randomFlag;
+    package->metaDataEncoding_ = PlainEncoding;
+    package->metaDataTotalSize_ = view.metaDataTotalSize;
+    package->metaDataCurrentSize_ = view.metaDataCurrentSize;
+    package->payloadDataEncoding_ = PlainEncoding;
+    package->payloadDataTotalSize_ = view.payloadDataTotalSize;
+    package->payloadDataCurrentSize_ = view.payloadDataCurrentSize;
+    if (reservePayload > 0) {
+        package->payloadData_.reserve(static_cast<int>(qMin<qint64>(reservePayload, kMaxPackageBytes)));
+    }
+    if (!appendBlock(view.metaDataEncoding, view.metaData, view.metaDataCurrentSize, view.metaDataTotalSize, &package->metaData_)
+        || !appendBlock(view.payloadDataEncoding, view.payloadData, view.payloadDataCurrentSize, view.payloadDataTotalSize,
+                        &package->payloadData_)) {
+        qCDebug(lcTransport) << "JQNetworkPackage: a block cannot be uncompressed, randomFlag:" << view.randomFlag;
+        package->isAbandonPackage_ = true;
+        return package;
+    }
+    if (view.metaDataCurrentSize > 0) {
+        package->metaDataCurrentSize_ = package->metaData_.size();
+    }
+    if (view.payloadDataCurrentSize > 0) {
+        package->payloadDataCurrentSize_ = package->payloadData_.size();
+    }
+    package->refreshPackage();
     return package;
 }
 
@@ -181,44 +291,68 @@ bool JQNetworkPackage::refreshPackage()
 bool JQNetworkPackage::uncompress(const QByteArray &data, qint64 maxSize, QByteArray *output)
 {
     output->clear();
-    if (data.size() < 4) {
+    QByteArray result;
+    if (!uncompressAppend(data.constData(), data.size(), maxSize, &result)) {
         return false;
     }
-    const quint32 expected = qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(data.constData()));
-    if (expected > static_cast<quint64>(qMax<qint64>(maxSize, 0)) || expected > static_cast<quint64>(kMaxPackageBytes)) {
+    *output = result;
+    return true;
+}
+
+qint64 JQNetworkPackage::uncompressedSize(const char *data, qint64 size)
+{
+    if (size < 4) {
+        return -1;
+    }
+    return qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(data));
+}
+
+bool JQNetworkPackage::uncompressAppend(const char *data, qint64 size, qint64 maxSize, QByteArray *output)
+{
+    const qint64 expected = uncompressedSize(data, size);
+    if (expected < 0 || expected > qMax<qint64>(maxSize, 0) || expected > kMaxPackageBytes) {
         return false;
     }
     if (expected == 0) {
         // qCompress() of nothing is the bare length field.
         return true;
     }
+    const qint64 start = output->size();
+    if (start + expected > kMaxPackageBytes) {
+        return false;
+    }
 
     z_stream stream = {};
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData() + 4));
-    stream.avail_in = static_cast<uInt>(data.size() - 4);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data + 4));
+    stream.avail_in = static_cast<uInt>(size - 4);
     if (inflateInit(&stream) != Z_OK) {
         return false;
     }
 
-    QByteArray result;
+    // Room for the output grows with what the stream really yields, in steps
+    // (never beyond the declared length plus one byte, which reveals a block
+    // longer than declared); reserved room of output is used as it is.
     qint64 produced = 0;
     int status = Z_OK;
     while (status == Z_OK) {
-        if (produced == result.size()) {
-            // Room for the next step of output, never beyond the declared
-            // length plus one byte (which reveals a block longer than declared).
-            const qint64 grow = qMax<qint64>(kUncompressStep, result.size());
-            const qint64 newSize = qMin<qint64>(static_cast<qint64>(expected) + 1, result.size() + grow);
-            if (newSize <= result.size()) {
+        const qint64 room = output->size() - start;
+        if (produced == room) {
+            const qint64 grow = qMax<qint64>(kUncompressStep, room);
+            const qint64 reserved = output->capacity() - start;
+            qint64 newRoom = qMin<qint64>(expected + 1, room + grow);
+            if (reserved > newRoom) {
+                newRoom = qMin<qint64>(expected + 1, reserved);
+            }
+            if (newRoom <= room) {
                 status = Z_BUF_ERROR;
                 break;
             }
-            result.resize(static_cast<int>(newSize));
+            output->resize(static_cast<int>(start + newRoom));
         }
-        stream.next_out = reinterpret_cast<Bytef *>(result.data() + produced);
-        stream.avail_out = static_cast<uInt>(result.size() - produced);
+        stream.next_out = reinterpret_cast<Bytef *>(output->data() + start + produced);
+        stream.avail_out = static_cast<uInt>(output->size() - start - produced);
         status = inflate(&stream, Z_NO_FLUSH);
-        produced = result.size() - stream.avail_out;
+        produced = output->size() - start - stream.avail_out;
         if (status == Z_BUF_ERROR && stream.avail_out > 0) {
             // No progress possible: the input ended before the stream did.
             break;
@@ -226,23 +360,44 @@ bool JQNetworkPackage::uncompress(const QByteArray &data, qint64 maxSize, QByteA
         if (status == Z_BUF_ERROR) {
             status = Z_OK;
         }
-        if (produced > static_cast<qint64>(expected)) {
+        if (produced > expected) {
             status = Z_DATA_ERROR;
         }
     }
     inflateEnd(&stream);
 
-    if (status != Z_STREAM_END || produced != static_cast<qint64>(expected)) {
+    if (status != Z_STREAM_END || produced != expected) {
+        output->resize(static_cast<int>(start));
         return false;
     }
-    result.resize(static_cast<int>(produced));
-    *output = result;
+    output->resize(static_cast<int>(start + produced));
     return true;
 }
 
 QByteArray JQNetworkPackage::compress(const QByteArray &data)
 {
     return qCompress(data, compressionLevel);
+}
+
+qint64 JQNetworkPackage::compressBound(qint64 size)
+{
+    return 4 + static_cast<qint64>(::compressBound(static_cast<uLong>(size)));
+}
+
+qint64 JQNetworkPackage::compressInto(const char *data, qint64 size, char *target)
+{
+    // The layout of qCompress(): the big-endian length, then a zlib stream
+    // (qCompress() of nothing is the bare length field).
+    qToBigEndian<quint32>(static_cast<quint32>(size), reinterpret_cast<uchar *>(target));
+    if (size == 0) {
+        return 4;
+    }
+    uLongf length = ::compressBound(static_cast<uLong>(size));
+    if (compress2(reinterpret_cast<Bytef *>(target + 4), &length, reinterpret_cast<const Bytef *>(data),
+                  static_cast<uLong>(size), compressionLevel) != Z_OK) {
+        return -1;
+    }
+    return 4 + static_cast<qint64>(length);
 }
 
 QList<JQNetworkPackageSharedPointer> JQNetworkPackage::createPackagesFromPayloadData(
@@ -254,14 +409,7 @@ QList<JQNetworkPackageSharedPointer> JQNetworkPackage::createPackagesFromPayload
     bool compress)
 {
     QList<JQNetworkPackageSharedPointer> result;
-
-    QByteArray metaData;
-    if (!targetActionFlag.isEmpty() || !appendData.isEmpty()) {
-        QJsonObject object;
-        object.insert(QStringLiteral("targetActionFlag"), targetActionFlag);
-        object.insert(QStringLiteral("appendData"), QJsonObject::fromVariantMap(appendData));
-        metaData = compactJson(object);
-    }
+    const QByteArray metaData = payloadMetaData(targetActionFlag, appendData);
 
     if (payloadData.isEmpty()) {
         JQNetworkPackageSharedPointer package(new JQNetworkPackage);
@@ -330,19 +478,19 @@ QList<JQNetworkPackageSharedPointer> JQNetworkPackage::createPackagesFromPayload
     return result;
 }
 
-JQNetworkPackageSharedPointer JQNetworkPackage::createPackageFromFileData(
-    const QString &targetActionFlag,
-    const QFileInfo &fileInfo,
-    const QByteArray &fileData,
-    const QVariantMap &appendData,
-    qint32 randomFlag,
-    bool compress)
+QByteArray JQNetworkPackage::payloadMetaData(const QString &targetActionFlag, const QVariantMap &appendData)
 {
-    JQNetworkPackageSharedPointer package(new JQNetworkPackage);
-    package->packageFlag_ = FileDataTransportPackage;
-    package->randomFlag_ = randomFlag;
-    package->metaDataEncoding_ = PlainEncoding;
+    if (targetActionFlag.isEmpty() && appendData.isEmpty()) {
+        return QByteArray();
+    }
+    QJsonObject object;
+    object.insert(QStringLiteral("targetActionFlag"), targetActionFlag);
+    object.insert(QStringLiteral("appendData"), QJsonObject::fromVariantMap(appendData));
+    return compactJson(object);
+}
 
+QByteArray JQNetworkPackage::fileMetaData(const QString &targetActionFlag, const QFileInfo &fileInfo, const QVariantMap &appendData)
+{
     QJsonObject object;
     object.insert(QStringLiteral("targetActionFlag"), targetActionFlag);
     object.insert(QStringLiteral("appendData"), QJsonObject::fromVariantMap(appendData));
@@ -358,7 +506,38 @@ JQNetworkPackageSharedPointer JQNetworkPackage::createPackageFromFileData(
         object.insert(QStringLiteral("fileLastReadTime"), static_cast<double>(fileInfo.lastRead().toMSecsSinceEpoch()));
         object.insert(QStringLiteral("fileLastModifiedTime"), static_cast<double>(fileInfo.lastModified().toMSecsSinceEpoch()));
     }
-    package->metaData_ = compactJson(object);
+    return compactJson(object);
+}
+
+void JQNetworkPackage::writeHead(char *target, qint8 packageFlag, qint32 randomFlag,
+                                 qint32 metaDataTotalSize, qint32 metaDataCurrentSize,
+                                 qint8 payloadDataEncoding, qint32 payloadDataTotalSize, qint32 payloadDataCurrentSize)
+{
+    target[kOffsetHeadMark] = static_cast<char>(headMark);
+    target[kOffsetPackageFlag] = static_cast<char>(packageFlag);
+    writeInt32(target, kOffsetRandomFlag, randomFlag);
+    target[kOffsetMetaDataEncoding] = static_cast<char>(PlainEncoding);
+    writeInt32(target, kOffsetMetaDataTotalSize, metaDataTotalSize);
+    writeInt32(target, kOffsetMetaDataCurrentSize, metaDataCurrentSize);
+    target[kOffsetPayloadDataEncoding] = static_cast<char>(payloadDataEncoding);
+    writeInt32(target, kOffsetPayloadDataTotalSize, payloadDataTotalSize);
+    writeInt32(target, kOffsetPayloadDataCurrentSize, payloadDataCurrentSize);
+}
+
+JQNetworkPackageSharedPointer JQNetworkPackage::createPackageFromFileData(
+    const QString &targetActionFlag,
+    const QFileInfo &fileInfo,
+    const QByteArray &fileData,
+    const QVariantMap &appendData,
+    qint32 randomFlag,
+    bool compress)
+{
+    JQNetworkPackageSharedPointer package(new JQNetworkPackage);
+    package->packageFlag_ = FileDataTransportPackage;
+    package->randomFlag_ = randomFlag;
+    package->metaDataEncoding_ = PlainEncoding;
+
+    package->metaData_ = fileMetaData(targetActionFlag, fileInfo, appendData);
     package->metaDataTotalSize_ = package->metaData_.size();
     package->metaDataCurrentSize_ = package->metaData_.size();
 
@@ -376,7 +555,7 @@ JQNetworkPackageSharedPointer JQNetworkPackage::createPackageFromFileData(
     package->fragmentIndex_ = 0;
     package->fragmentLength_ = fileData.size();
     package->isCompletePackage_ = true;
-    package->metaDataMap_ = object.toVariantMap();
+    package->metaDataMap_ = QJsonDocument::fromJson(package->metaData_).object().toVariantMap();
     return package;
 }
 
@@ -401,67 +580,114 @@ JQNetworkPackageSharedPointer JQNetworkPackage::createFileDataRequestPackage(qin
     return createRequestPackage(FileDataRequestPackage, randomFlag);
 }
 
-bool JQNetworkPackage::mixPackage(const JQNetworkPackageSharedPointer &mixPackage)
+const char *JQNetworkPackage::mixRefusal(bool otherComplete, bool otherAbandoned, qint32 otherRandomFlag,
+                                         qint32 otherMetaDataTotalSize, qint64 otherMetaDataSize,
+                                         qint32 otherPayloadDataTotalSize, qint64 otherPayloadDataSize) const
 {
-    auto fail = [this, &mixPackage](const char *reason) {
-        qDebug() << "JQNetworkPackage::mixPackage:" << reason;
-        isAbandonPackage_ = true;
-        if (mixPackage) {
-            mixPackage->isAbandonPackage_ = true;
-        }
-        return false;
-    };
-
-    if (!mixPackage) {
-        return fail("mix package is null");
-    }
     if (isCompletePackage_) {
-        return fail("current package is complete");
+        return "current package is complete";
     }
-    if (mixPackage->isCompletePackage_) {
-        return fail("mix package is complete");
+    if (otherComplete) {
+        return "mix package is complete";
     }
     if (isAbandonPackage_) {
-        return fail("current package is abandon package");
+        return "current package is abandon package";
     }
-    if (mixPackage->isAbandonPackage_) {
-        return fail("mix package is abandon package");
+    if (otherAbandoned) {
+        return "mix package is abandon package";
     }
-    if (randomFlag_ != mixPackage->randomFlag_) {
-        return fail("randomFlag not same");
+    if (randomFlag_ != otherRandomFlag) {
+        return "randomFlag not same";
     }
     // Absent blocks (-1) count as no bytes in the sums below; a block absent
     // in total (-1) cannot be present in a fragment (the head check).
-    const qint64 ownMeta = qMax(metaDataCurrentSize_, 0);
-    const qint64 otherMeta = qMax(mixPackage->metaDataCurrentSize_, 0);
-    const qint64 ownPayload = qMax(payloadDataCurrentSize_, 0);
-    const qint64 otherPayload = qMax(mixPackage->payloadDataCurrentSize_, 0);
-    if (metaDataTotalSize_ != mixPackage->metaDataTotalSize_) {
-        return fail("metaDataTotalSize not same");
+    if (metaDataTotalSize_ != otherMetaDataTotalSize) {
+        return "metaDataTotalSize not same";
     }
-    if (ownMeta + otherMeta > qMax(metaDataTotalSize_, 0)) {
-        return fail("metaDataCurrentSize overmuch");
+    if (qMax<qint64>(metaDataCurrentSize_, 0) + qMax<qint64>(otherMetaDataSize, 0) > qMax(metaDataTotalSize_, 0)) {
+        return "metaDataCurrentSize overmuch";
     }
-    if (payloadDataTotalSize_ != mixPackage->payloadDataTotalSize_) {
-        return fail("payloadDataTotalSize not same");
+    if (payloadDataTotalSize_ != otherPayloadDataTotalSize) {
+        return "payloadDataTotalSize not same";
     }
-    if (ownPayload + otherPayload > qMax(payloadDataTotalSize_, 0)) {
-        return fail("payloadDataCurrentSize overmuch");
+    if (qMax<qint64>(payloadDataCurrentSize_, 0) + qMax<qint64>(otherPayloadDataSize, 0) > qMax(payloadDataTotalSize_, 0)) {
+        return "payloadDataCurrentSize overmuch";
     }
     if (metaDataTotalSize_ < 1 && payloadDataTotalSize_ < 1) {
-        return fail("data error");
+        return "data error";
     }
+    return nullptr;
+}
 
+void JQNetworkPackage::abandonOnMix(const char *reason)
+{
+    qCDebug(lcTransport) << "JQNetworkPackage::mixPackage:" << reason;
+    isAbandonPackage_ = true;
+}
+
+bool JQNetworkPackage::mixPackage(const JQNetworkPackageSharedPointer &mixPackage)
+{
+    if (!mixPackage) {
+        abandonOnMix("mix package is null");
+        return false;
+    }
+    const char *reason = mixRefusal(mixPackage->isCompletePackage_, mixPackage->isAbandonPackage_, mixPackage->randomFlag_,
+                                    mixPackage->metaDataTotalSize_, mixPackage->metaDataCurrentSize_,
+                                    mixPackage->payloadDataTotalSize_, mixPackage->payloadDataCurrentSize_);
+    if (reason) {
+        abandonOnMix(reason);
+        mixPackage->isAbandonPackage_ = true;
+        return false;
+    }
+    // Fragments have already been uncompressed by their own refresh.
     if (metaDataTotalSize_ >= 1) {
         metaData_.append(mixPackage->metaData_);
-        metaDataCurrentSize_ = static_cast<qint32>(ownMeta + otherMeta);
+        metaDataCurrentSize_ = static_cast<qint32>(qMax(metaDataCurrentSize_, 0) + qMax(mixPackage->metaDataCurrentSize_, 0));
     }
     if (payloadDataTotalSize_ > 0) {
         payloadData_.append(mixPackage->payloadData_);
-        payloadDataCurrentSize_ = static_cast<qint32>(ownPayload + otherPayload);
+        payloadDataCurrentSize_ = static_cast<qint32>(qMax(payloadDataCurrentSize_, 0) + qMax(mixPackage->payloadDataCurrentSize_, 0));
     }
     refreshPackage();
     return true;
+}
+
+JQNetworkPackage::MixResult JQNetworkPackage::mixView(const View &view)
+{
+    const qint64 metaSize = view.plainMetaDataSize();
+    const qint64 payloadSize = view.plainPayloadDataSize();
+    if (metaSize == -2 || payloadSize == -2) {
+        // What takePackage() would have abandoned before any join.
+        qCDebug(lcTransport) << "JQNetworkPackage: a block cannot be uncompressed, randomFlag:" << view.randomFlag;
+        return MixResult::Dropped;
+    }
+    const char *reason = mixRefusal(view.isComplete(), false, view.randomFlag, view.metaDataTotalSize, metaSize,
+                                    view.payloadDataTotalSize, payloadSize);
+    if (reason) {
+        abandonOnMix(reason);
+        return MixResult::Refused;
+    }
+    const int metaBefore = metaData_.size();
+    const int payloadBefore = payloadData_.size();
+    const bool withMeta = metaDataTotalSize_ >= 1;
+    const bool withPayload = payloadDataTotalSize_ > 0;
+    if ((withMeta && !appendBlock(view.metaDataEncoding, view.metaData, view.metaDataCurrentSize,
+                                  metaDataTotalSize_ - qMax(metaDataCurrentSize_, 0), &metaData_))
+        || (withPayload && !appendBlock(view.payloadDataEncoding, view.payloadData, view.payloadDataCurrentSize,
+                                        payloadDataTotalSize_ - qMax(payloadDataCurrentSize_, 0), &payloadData_))) {
+        qCDebug(lcTransport) << "JQNetworkPackage: a block cannot be uncompressed, randomFlag:" << view.randomFlag;
+        metaData_.resize(metaBefore);
+        payloadData_.resize(payloadBefore);
+        return MixResult::Dropped;
+    }
+    if (withMeta) {
+        metaDataCurrentSize_ = static_cast<qint32>(qMax(metaDataCurrentSize_, 0) + qMax<qint64>(metaSize, 0));
+    }
+    if (withPayload) {
+        payloadDataCurrentSize_ = static_cast<qint32>(qMax(payloadDataCurrentSize_, 0) + qMax<qint64>(payloadSize, 0));
+    }
+    refreshPackage();
+    return MixResult::Joined;
 }
 
 QByteArray JQNetworkPackage::toRawData() const

@@ -7,6 +7,7 @@
 
 #include "transport/jqnetworkconnect.h"
 #include "transport/jqnetworkpackage.h"
+#include "transport/transportlog.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ QSet<QString> JQNetworkProcessor::availableSlots()
         bool hasSendAppend = false;
         bool valid = !parameters.isEmpty() && parameters.size() <= 4;
         if (!valid) {
-            qDebug() << "JQNetworkProcessor::availableSlots: Unknow argument:" << parameters.join(QLatin1Char(','));
+            qCDebug(lcTransport) << "JQNetworkProcessor::availableSlots: Unknow argument:" << parameters.join(QLatin1Char(','));
         }
         for (int i = 0; valid && i < parameters.size(); ++i) {
             const QString &parameter = parameters[i];
@@ -108,14 +109,14 @@ QSet<QString> JQNetworkProcessor::availableSlots()
                 break;
             }
             if (!valid) {
-                qDebug() << "JQNetworkProcessor::availableSlots: Unknow argument:" << parameter;
+                qCDebug(lcTransport) << "JQNetworkProcessor::availableSlots: Unknow argument:" << parameter;
             }
         }
         if (!valid) {
             continue;
         }
         if (availableSlots_.contains(name)) {
-            qDebug() << "JQNetworkProcessor::availableSlots: same name slot:" << name;
+            qCDebug(lcTransport) << "JQNetworkProcessor::availableSlots: same name slot:" << name;
             continue;
         }
 
@@ -169,18 +170,18 @@ QSet<QString> JQNetworkProcessor::availableSlots()
             }
 
             if (!method.invoke(this, Qt::DirectConnection, arguments[0], arguments[1], arguments[2], arguments[3])) {
-                qDebug() << "JQNetworkProcessor::availableSlots: invokeMethod slot error:" << name;
+                qCDebug(lcTransport) << "JQNetworkProcessor::availableSlots: invokeMethod slot error:" << name;
                 return false;
             }
             if (send == Kind::None) {
                 return true;
             }
             if (!connect) {
-                qDebug() << "JQNetworkProcessor::availableSlots: connect is null";
+                qCDebug(lcTransport) << "JQNetworkProcessor::availableSlots: connect is null";
                 return false;
             }
             if (package->randomFlag() == 0) {
-                qDebug() << "JQNetworkProcessor::availableSlots: when the randomFlag is 0, the reply is not allowed";
+                qCDebug(lcTransport) << "JQNetworkProcessor::availableSlots: when the randomFlag is 0, the reply is not allowed";
                 return false;
             }
             qint32 replied = 0;
@@ -195,7 +196,7 @@ QSet<QString> JQNetworkProcessor::availableSlots()
                 break;
             case Kind::File:
                 if (!sendFile.isFile()) {
-                    qDebug() << "JQNetworkProcessor::availableSlots: current fileinfo is not file:" << sendFile.filePath();
+                    qCDebug(lcTransport) << "JQNetworkProcessor::availableSlots: current fileinfo is not file:" << sendFile.filePath();
                     return false;
                 }
                 replied = connect->replyFile(package->randomFlag(), sendFile, sendAppend);
@@ -204,7 +205,7 @@ QSet<QString> JQNetworkProcessor::availableSlots()
                 break;
             }
             if (!replied) {
-                qDebug() << "JQNetworkProcessor::availableSlots: replyPayloadData error";
+                qCDebug(lcTransport) << "JQNetworkProcessor::availableSlots: replyPayloadData error";
                 return false;
             }
             return true;
@@ -220,13 +221,13 @@ bool JQNetworkProcessor::onPackageReceived(const JQNetworkConnectPointer &connec
     {
         QMutexLocker locker(&mutex_);
         if (!receivedPossibleThreads_.isEmpty() && !receivedPossibleThreads_.contains(QThread::currentThread())) {
-            qDebug() << "JQNetworkProcessor::onPackageReceived: expectation thread:" << QThread::currentThread();
+            qCDebug(lcTransport) << "JQNetworkProcessor::onPackageReceived: expectation thread:" << QThread::currentThread();
             return false;
         }
         const QString flag = package ? package->targetActionFlag() : QString();
         callback = onPackageReceivedCallbacks_.value(flag);
         if (!callback) {
-            qDebug() << "JQNetworkProcessor::onPackageReceived: expectation targetActionFlag:" << flag;
+            qCDebug(lcTransport) << "JQNetworkProcessor::onPackageReceived: expectation targetActionFlag:" << flag;
             return false;
         }
     }

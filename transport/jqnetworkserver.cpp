@@ -2,12 +2,18 @@
 
 #include <QTcpSocket>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "transport/jqnetworkconnect.h"
 #include "transport/jqnetworkconnectpool.h"
 #include "transport/jqnetworkdetail_p.h"
 #include "transport/jqnetworkpackage.h"
 #include "transport/jqnetworkprocessor.h"
 #include "transport/threadpool/jqnetworkthreadpool.h"
+#include "transport/transportlog.h"
 
 namespace {
 // Shared by every server of the process while any of them is alive (apart
@@ -22,12 +28,62 @@ constexpr qint32 kServerRandomFlagMax = 1999999999;
 
 JQNetworkServerHelper::JQNetworkServerHelper(const std::function<void(qintptr)> &onIncomingConnection)
     : onIncomingConnection_(onIncomingConnection)
+    , descriptorCheck_(new QTimer(this))
 {
+    connect(descriptorCheck_, &QTimer::timeout, this, &JQNetworkServerHelper::checkDescriptors);
+    // An accept that fails for good pauses the listener itself: look again.
+    connect(this, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        pausedForDescriptors_ = true;
+        pauseAccepting();
+    });
+    descriptorCheck_->start(descriptorCheckInterval);
+}
+
+bool JQNetworkServerHelper::descriptorsLeft() const
+{
+#ifdef Q_OS_UNIX
+    const qintptr listening = socketDescriptor();
+    if (listening < 0) {
+        return true;
+    }
+    int probes[spareDescriptors];
+    int opened = 0;
+    for (; opened < spareDescriptors; ++opened) {
+        probes[opened] = ::fcntl(static_cast<int>(listening), F_DUPFD_CLOEXEC, 0);
+        if (probes[opened] < 0) {
+            break;
+        }
+    }
+    for (int i = 0; i < opened; ++i) {
+        ::close(probes[i]);
+    }
+    return opened == spareDescriptors;
+#else
+    return true;
+#endif
+}
+
+void JQNetworkServerHelper::checkDescriptors()
+{
+    const bool left = descriptorsLeft();
+    if (pausedForDescriptors_ && left) {
+        pausedForDescriptors_ = false;
+        resumeAccepting();
+    } else if (!pausedForDescriptors_ && !left) {
+        qCDebug(lcTransport) << "JQNetworkServerHelper: no descriptor left, accepting paused";
+        pausedForDescriptors_ = true;
+        pauseAccepting();
+    }
 }
 
 void JQNetworkServerHelper::incomingConnection(qintptr socketDescriptor)
 {
     onIncomingConnection_(socketDescriptor);
+    if (!pausedForDescriptors_ && !descriptorsLeft()) {
+        qCDebug(lcTransport) << "JQNetworkServerHelper: no descriptor left, accepting paused";
+        pausedForDescriptors_ = true;
+        pauseAccepting();
+    }
 }
 
 JQNetworkServer::JQNetworkServer(const JQNetworkServerSettingsSharedPointer &serverSettings,
@@ -67,21 +123,21 @@ JQNetworkServerSharedPointer JQNetworkServer::createServer(quint16 listenPort, c
 bool JQNetworkServer::registerProcessor(JQNetworkProcessor *processor)
 {
     if (!processor) {
-        qDebug() << "JQNetworkServer::registerProcessor: processor is null";
+        qCDebug(lcTransport) << "JQNetworkServer::registerProcessor: processor is null";
         return false;
     }
     if (begun_) {
-        qDebug() << "JQNetworkServer::registerProcessor: please use registerProcessor befor begin()";
+        qCDebug(lcTransport) << "JQNetworkServer::registerProcessor: please use registerProcessor befor begin()";
         return false;
     }
     const auto slotNames = processor->availableSlots();
     if (slotNames.isEmpty()) {
-        qDebug() << "JQNetworkServer::registerProcessor: no available slots in processor:" << processor;
+        qCDebug(lcTransport) << "JQNetworkServer::registerProcessor: no available slots in processor:" << processor;
         return false;
     }
     for (const auto &name : slotNames) {
         if (processorCallbacks_.contains(name)) {
-            qDebug() << "JQNetworkServer::registerProcessor: double register:" << name;
+            qCDebug(lcTransport) << "JQNetworkServer::registerProcessor: double register:" << name;
             return false;
         }
     }
@@ -107,6 +163,8 @@ bool JQNetworkServer::begin()
     connectThreadPool_ = JQNetworkDetail::takeThreadPool(g_serverConnectThreadPool, serverSettings_->globalConnectThreadCount);
 
     JQNetworkDetail::takeOwnSettingsCopies(connectPoolSettings_, connectSettings_, kServerRandomFlagMin, kServerRandomFlagMax);
+    connectSettings_->idleTimeout = serverSettings_->idleConnectionTimeout;
+    admission_ = std::make_shared<JQNetworkDetail::Admission>(serverSettings_->maxConnections, serverSettings_->maxConnectionsPerAddress);
 
     JQNetworkDetail::bindConnectPoolCallbacks(connectPoolSettings_, serverSettings_, processorThreadPool_, "JQNetworkServer", nullptr);
 
@@ -128,7 +186,7 @@ bool JQNetworkServer::begin()
         const auto keep = pool ? pool->sharedConnect(connect.data()) : JQNetworkConnectSharedPointer();
         if (processorCallbacks.isEmpty()) {
             if (!serverSettings->packageReceivedCallback) {
-                qDebug("%s: %s is null", "onPackageReceived", "serverSettings_->packageReceivedCallback");
+                qCDebug(lcTransport, "%s: %s is null", "onPackageReceived", "serverSettings_->packageReceivedCallback");
                 return;
             }
             processorPool->run([serverSettings, keep, connect, package]() {
@@ -139,12 +197,12 @@ bool JQNetworkServer::begin()
         }
         const QString flag = package->targetActionFlag();
         if (flag.isEmpty()) {
-            qDebug() << "JQNetworkServer::onPackageReceived: processor is enable, but package targetActionFlag is empty";
+            qCDebug(lcTransport) << "JQNetworkServer::onPackageReceived: processor is enable, but package targetActionFlag is empty";
             return;
         }
         const auto callback = processorCallbacks.value(flag);
         if (!callback) {
-            qDebug() << "JQNetworkServer::onPackageReceived: processor is enable, but package targetActionFlag not match:" << flag;
+            qCDebug(lcTransport) << "JQNetworkServer::onPackageReceived: processor is enable, but package targetActionFlag not match:" << flag;
             return;
         }
         processorPool->run([callback, keep, connect, package]() {
@@ -157,15 +215,22 @@ bool JQNetworkServer::begin()
 
     const auto pools = connectPools_;
     const auto connectPool = connectThreadPool_;
+    const auto admission = admission_;
     const QHostAddress listenAddress = serverSettings_->listenAddress;
     const quint16 listenPort = serverSettings_->listenPort;
     bool listening = false;
     serverThreadPool_->waitRun([&]() {
-        serverHelper_ = new JQNetworkServerHelper([pools, connectPool](qintptr socketDescriptor) {
-            connectPool->run([pools, socketDescriptor]() {
+        serverHelper_ = new JQNetworkServerHelper([pools, connectPool, admission](qintptr socketDescriptor) {
+            // Held by the connection: its place is free again once it is gone.
+            const auto ticket = admission->admit(socketDescriptor);
+            if (!ticket) {
+                JQNetworkDetail::closeDescriptor(socketDescriptor);
+                return;
+            }
+            connectPool->run([pools, socketDescriptor, ticket]() {
                 const auto pool = pools->current();
                 if (pool) {
-                    pool->createConnect(socketDescriptor);
+                    pool->createConnect(socketDescriptor, ticket);
                 } else {
                     // The server is ending: adopt the socket only to close it.
                     QTcpSocket socket;

@@ -2,6 +2,7 @@
 #define JQNETWORKSERVER_H
 
 #include <functional>
+#include <memory>
 
 #include <QHostAddress>
 #include <QMap>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTcpServer>
+#include <QTimer>
 
 #include "transport/jqnetworkfoundation.h"
 
@@ -28,6 +30,15 @@ struct JQNetworkServerSettings
     std::function<void(const JQNetworkConnectPointer &, const JQNetworkPackageSharedPointer &)> packageReceivedCallback;
     std::function<void(const JQNetworkConnectPointer &, const JQNetworkPackageSharedPointer &, qint32, qint64, qint64, qint64)> packageReceivingCallback2;
 
+    // Connections held at a time, in total and from one peer address; a
+    // connection beyond either is closed as soon as it is accepted.
+    int maxConnections = 128;
+    int maxConnectionsPerAddress = 16;
+    // A connection that sent and received nothing for this many ms is
+    // closed. Longer than any wait of a well-behaved peer (a clipboard file
+    // send waits up to 30 minutes for its reply); -1 keeps idle connections.
+    qint32 idleConnectionTimeout = 60 * 60 * 1000;
+
     // The listener's own thread; the processor pool and the connection
     // threads are shared by all servers of the process.
     int globalServerThreadCount = 1;
@@ -36,6 +47,8 @@ struct JQNetworkServerSettings
 };
 
 // The TCP listener of a server: hands every accepted socket descriptor on.
+// While the process has (almost) no descriptor left it stops accepting, so
+// that a failing accept does not spin, and starts again once it has.
 class JQNetworkServerHelper : public QTcpServer
 {
     Q_OBJECT
@@ -45,15 +58,29 @@ public:
     explicit JQNetworkServerHelper(const std::function<void(qintptr)> &onIncomingConnection);
     ~JQNetworkServerHelper() override = default;
 
+    // Descriptors kept free for the rest of the process: accepting pauses
+    // when fewer are left.
+    static constexpr int spareDescriptors = 8;
+    // How often a paused listener looks again, ms.
+    static constexpr int descriptorCheckInterval = 250;
+
+    bool isPausedForDescriptors() const { return pausedForDescriptors_; }
+
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
 
 private:
+    bool descriptorsLeft() const;
+    void checkDescriptors();
+
     std::function<void(qintptr)> onIncomingConnection_;
+    QTimer *descriptorCheck_ = nullptr;
+    bool pausedForDescriptors_ = false;
 };
 
 namespace JQNetworkDetail {
 struct ConnectPools;
+class Admission;
 }
 
 // Accepts connections and routes what arrives to its processors (by the
@@ -95,6 +122,7 @@ private:
     JQNetworkThreadPoolSharedPointer connectThreadPool_;
     QSharedPointer<JQNetworkDetail::ConnectPools> connectPools_;
     JQNetworkServerHelper *serverHelper_ = nullptr;
+    std::shared_ptr<JQNetworkDetail::Admission> admission_;
 
     QMap<QString, std::function<bool(const JQNetworkConnectPointer &, const JQNetworkPackageSharedPointer &)>> processorCallbacks_;
     QList<QPointer<JQNetworkProcessor>> processors_;

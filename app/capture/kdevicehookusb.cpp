@@ -9,8 +9,7 @@
 #include "app/common/kmsgmanager.h"
 #include "driver/core/vlusbioctl.h"
 #include "platform/services.h"
-
-Q_LOGGING_CATEGORY(lcCapture, "zb310a.capture")
+#include "app/capture/capturelog.h"
 
 KDeviceHookUSB::KDeviceHookUSB(QObject *parent)
     : KDeviceHookUSB(Environment(), parent)
@@ -35,12 +34,12 @@ KDeviceHookUSB::KDeviceHookUSB(const Environment &environment, QObject *parent)
     connect(m_worker, &KDeviceHookUsbWork::sigKeyDown, this, &KHookBase::sigKeyDown, Qt::QueuedConnection);
     connect(m_workThread, &QThread::started, m_worker, &KDeviceHookUsbWork::work);
     connect(m_workThread, &QThread::finished, m_workThread,
-            [] { qDebug() << "[INFO] KDeviceHookUSB work thread finish !!!!!!!!!!"; }, Qt::DirectConnection);
+            [] { qCDebug(lcCapture) << "[INFO] KDeviceHookUSB work thread finish !!!!!!!!!!"; }, Qt::DirectConnection);
 }
 
 KDeviceHookUSB::~KDeviceHookUSB()
 {
-    qDebug() << "[INFO] ~KDeviceHookUSB" << QThread::currentThreadId();
+    qCDebug(lcCapture) << "[INFO] ~KDeviceHookUSB" << QThread::currentThreadId();
     if (m_hooked)
         stopHook();
     // The thread has ended (stop waits for it), so both can go now; a
@@ -74,20 +73,20 @@ bool KDeviceHookUSB::start()
     int error = 0;
     m_device = m_env.link->openDevice(driverDeviceName(), &error);
     if (m_device == platform::kInvalidDriverHandle) {
-        qDebug() << "[Error]: CreateFile fail" << error;
+        qCDebug(lcCapture) << "[Error]: CreateFile fail" << error;
     } else if (!sendIOControlToDriver(IOCTL_WT_UNHOOK, nullptr, 0)) {
-        qDebug() << "[Error]: sendIOControlToDriver IOCTL_WT_UNHOOK";
+        qCDebug(lcCapture) << "[Error]: sendIOControlToDriver IOCTL_WT_UNHOOK";
     } else {
         const quint32 zero = 0;
         if (!sendIOControlToDriver(IOCTL_RESET_RINGBUFFER, &zero, sizeof zero))
-            qDebug() << "[Error]: sendIOControlToDriver IOCTL_RESET_RINGBUFFER";
+            qCDebug(lcCapture) << "[Error]: sendIOControlToDriver IOCTL_RESET_RINGBUFFER";
     }
 
     for (int attempt = 0; attempt < kHookAttempts; ++attempt) {
         int semError = 0;
         const platform::DriverHandle semaphore = m_env.link->createSemaphore(0, kSemaphoreMaximum, &semError);
         if (semaphore == platform::kInvalidDriverHandle) {
-            qDebug().nospace() << "[Error]: CreateSemaphore " << semError;
+            qCDebug(lcCapture).nospace() << "[Error]: CreateSemaphore " << semError;
         } else {
             // The driver takes the handle as the 4 bytes of a 32-bit client.
             const quint32 handle = quint32(semaphore);
@@ -101,7 +100,7 @@ bool KDeviceHookUSB::start()
                 break;
             }
             m_env.link->closeHandle(semaphore);
-            qDebug() << "[Error]: sendIOControlToDriver IOCTL_WT_HOOK";
+            qCDebug(lcCapture) << "[Error]: sendIOControlToDriver IOCTL_WT_HOOK";
         }
         m_env.sleep(kHookRetryMs);
     }
@@ -115,7 +114,7 @@ bool KDeviceHookUSB::start()
         if (m_env.isWin7())
             emit KMsgManager::instance()->sigWin7DriverFixDialog();
     }
-    qDebug() << "[INFO] ***** KDeviceHookUSB Start Hook:" << m_hooked;
+    qCDebug(lcCapture) << "[INFO] ***** KDeviceHookUSB Start Hook:" << m_hooked;
     return m_hooked;
 }
 
@@ -127,7 +126,7 @@ bool KDeviceHookUSB::stop()
 
 void KDeviceHookUSB::stopHook()
 {
-    qDebug() << "[INFO] KDeviceHookUSB Stop Hook start";
+    qCDebug(lcCapture) << "[INFO] KDeviceHookUSB Stop Hook start";
     m_worker->stop();
     m_workThread->quit();
     m_workThread->wait();
@@ -148,7 +147,7 @@ void KDeviceHookUSB::stopHook()
     m_worker->setSemaphore(platform::kInvalidDriverHandle);
     m_worker->setDevice(platform::kInvalidDriverHandle);
     m_hooked = false;
-    qDebug() << "[INFO] KDeviceHookUSB Stop Hook end";
+    qCDebug(lcCapture) << "[INFO] KDeviceHookUSB Stop Hook end";
 }
 
 bool KDeviceHookUSB::setButtonMask(const quint32 &mask)

@@ -5,8 +5,7 @@
 #include <QThread>
 
 #include "driver/core/vlusbioctl.h"
-
-Q_DECLARE_LOGGING_CATEGORY(lcCapture)
+#include "app/capture/capturelog.h"
 
 KDeviceHookUsbWork::KDeviceHookUsbWork(platform::DriverLink *link, QObject *parent)
     : QObject(parent), m_link(link)
@@ -39,7 +38,7 @@ void KDeviceHookUsbWork::work()
     const platform::DriverHandle semaphore = m_semaphore;
     const platform::DriverHandle device = m_device;
     if (semaphore == platform::kInvalidDriverHandle || device == platform::kInvalidDriverHandle) {
-        qDebug() << "[Error] Start Hook Worker Fail, Not Init!" << QThread::currentThreadId();
+        qCDebug(lcCapture) << "[Error] Start Hook Worker Fail, Not Init!" << QThread::currentThreadId();
         return;
     }
     for (;;) {
@@ -53,17 +52,17 @@ void KDeviceHookUsbWork::work()
         quint32 returned = 0;
         if (m_link->deviceIoControl(device, IOCTL_WT_READ, &input, sizeof input, &value, sizeof value, &returned) &&
             returned == sizeof value) {
-            qDebug().nospace() << "[INFO] KDeviceHookUsbWork receive data: " << value;
+            qCDebug(lcCapture).nospace() << "[INFO] KDeviceHookUsbWork receive data: " << value;
             // The read that follows stop() is woken by stop(), not by a
             // capture: its slot holds an old value, which must not become a
             // key press once the back end is started again.
             if (m_running)
                 emit sigKeyDown(ulong(value));
         } else {
-            qDebug() << "[Error] DeviceIoControl IOCTL_WT_READ";
+            qCDebug(lcCapture) << "[Error] DeviceIoControl IOCTL_WT_READ";
         }
         if (!m_running) {
-            qDebug() << "[INFO] KDeviceHookUsbWork work thread exit!";
+            qCDebug(lcCapture) << "[INFO] KDeviceHookUsbWork work thread exit!";
             return;
         }
     }

@@ -12,8 +12,6 @@
 #include <QNetworkReply>
 #include <QUrl>
 
-Q_LOGGING_CATEGORY(lcCloud, "zb310a.cloud")
-
 namespace {
 
 struct CodeText

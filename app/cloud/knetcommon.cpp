@@ -23,7 +23,7 @@ KNetCommon::KNetCommon()
     : m_configManager(new QNetworkConfigurationManager(this))
 {
     connect(m_configManager, &QNetworkConfigurationManager::onlineStateChanged, this,
-            [](bool isOnline) { qDebug() << "online " << isOnline; });
+            [](bool isOnline) { qCDebug(lcCloud) << "online " << isOnline; });
 }
 QT_WARNING_POP
 

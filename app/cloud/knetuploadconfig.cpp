@@ -1,6 +1,7 @@
 #include "app/cloud/knetuploadconfig.h"
 
 #include "app/settings/kconfigcommon.h"
+#include "app/cloud/cloudlog.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -19,7 +20,7 @@ QString KNetUploadConfig::currentConfigContent()
     QJsonObject content;
     const QMap<int, int> bindings = KConfigCommon::instance()->getAllKeyValue();
     for (auto it = bindings.cbegin(); it != bindings.cend(); ++it) {
-        qDebug() << "key" << it.key();
+        qCDebug(lcCloud) << "key" << it.key();
         content.insert(QString::number(it.key()), it.value());
     }
     return QString::fromUtf8(QJsonDocument(content).toJson(QJsonDocument::Compact));

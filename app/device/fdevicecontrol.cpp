@@ -1,6 +1,7 @@
 #include "app/device/fdevicecontrol.h"
 
 #include "app/device/kdeviceclock.h"
+#include "app/device/devicelog.h"
 
 #include <QDebug>
 #include <QThread>
@@ -48,7 +49,7 @@ bool FDeviceControl::initDevice(int id)
         ok = device->initDevice(kVendorId, productId, kCommandUsage, kCommandUsagePage, 0);
     }
     initialised = ok;
-    qDebug() << "[INFO] init device" << initialised;
+    qCDebug(lcDevice) << "[INFO] init device" << initialised;
     return initialised;
 }
 
@@ -64,7 +65,7 @@ bool FDeviceControl::write(int length, bool logFailure)
         return true;
     if (logFailure) {
         const QVector<HIDP_VALUE_CAPS> caps = device ? device->detail().capAbilitiesValue : QVector<HIDP_VALUE_CAPS>();
-        qDebug() << "send errot" << (caps.isEmpty() ? 0 : int(caps.first().ReportID));
+        qCDebug(lcDevice) << "send errot" << (caps.isEmpty() ? 0 : int(caps.first().ReportID));
     }
     return false;
 }
@@ -74,14 +75,14 @@ bool FDeviceControl::read(bool logFailure)
     if (device && device->getInputReport(kReportId, answer, kBufferSize))
         return true;
     if (logFailure)
-        qDebug() << "read error";
+        qCDebug(lcDevice) << "read error";
     return false;
 }
 
 quint32 FDeviceControl::readRfAddress()
 {
     if (!device) {
-        qDebug() << "device no init";
+        qCDebug(lcDevice) << "device no init";
         return 0;
     }
     clearBuffers();
@@ -127,7 +128,7 @@ bool FDeviceControl::startAndPoll(quint8 command, int validFrom, int validTo)
 bool FDeviceControl::readDeviceInfo(quint32 rf[6], int *currentId, int *power)
 {
     if (!device) {
-        qDebug() << "device no init";
+        qCDebug(lcDevice) << "device no init";
         return false;
     }
     if (!startAndPoll(kCommandDeviceInfo, kInfoFirstRf, kInfoFirstRf + 4 * kSlots - 1))
@@ -138,13 +139,13 @@ bool FDeviceControl::readDeviceInfo(quint32 rf[6], int *currentId, int *power)
     }
     *currentId = answer[kInfoCurrentSlot];
     *power = answer[kInfoBattery];
-    qDebug().noquote() << "当前设备型号:" << hexByte(answer[1]) + hexByte(answer[2]) + hexByte(answer[3]) + hexByte(answer[4]);
-    qDebug().noquote() << "设备电量:" << answer[5];
-    qDebug().noquote() << "设备ID号:" << answer[6];
+    qCDebug(lcDevice).noquote() << "当前设备型号:" << hexByte(answer[1]) + hexByte(answer[2]) + hexByte(answer[3]) + hexByte(answer[4]);
+    qCDebug(lcDevice).noquote() << "设备电量:" << answer[5];
+    qCDebug(lcDevice).noquote() << "设备ID号:" << answer[6];
     for (int i = 0; i < kSlots; ++i) {
         const quint8 *p = answer + kInfoFirstRf + 4 * i;
-        qDebug().noquote() << QStringLiteral("设备%1RF地址:").arg(i) << hexByte(p[0]) << hexByte(p[1]) << hexByte(p[2])
-                           << hexByte(p[3]);
+        qCDebug(lcDevice).noquote() << QStringLiteral("设备%1RF地址:").arg(i) << hexByte(p[0]) << hexByte(p[1]) << hexByte(p[2])
+                                    << hexByte(p[3]);
     }
     return true;
 }
@@ -152,14 +153,14 @@ bool FDeviceControl::readDeviceInfo(quint32 rf[6], int *currentId, int *power)
 bool FDeviceControl::readDeviceMatrix(quint8 array[6])
 {
     if (!device) {
-        qDebug() << "device no init";
+        qCDebug(lcDevice) << "device no init";
         return false;
     }
     if (!startAndPoll(kCommandReadMatrix, kMatrixAnswer, kMatrixAnswer + kMatrixLength - 1))
         return false;
     memcpy(array, answer + kMatrixAnswer, kMatrixLength);
-    qDebug().noquote() << "设备矩阵信息:" << hexByte(answer[1]) << hexByte(answer[2]) << hexByte(answer[3])
-                       << hexByte(answer[4]) << hexByte(answer[5]) << hexByte(answer[6]);
+    qCDebug(lcDevice).noquote() << "设备矩阵信息:" << hexByte(answer[1]) << hexByte(answer[2]) << hexByte(answer[3])
+                                << hexByte(answer[4]) << hexByte(answer[5]) << hexByte(answer[6]);
     return true;
 }
 
@@ -179,7 +180,7 @@ bool FDeviceControl::sendDeviceMatrix(const quint8 *data, int *length)
         if (read())
             return true;
     }
-    qDebug() << "写入矩阵信息失败";
+    qCDebug(lcDevice) << "写入矩阵信息失败";
     return false;
 }
 
@@ -289,12 +290,12 @@ void FDeviceControl::getDeviceData(bool hasRf)
 {
     auto fail = [this](bool rfStep) {
         if (rfStep)
-            qDebug() << "getRFError";
+            qCDebug(lcDevice) << "getRFError";
         Q_EMIT sigErrorData(false, tr("Getting mouse data"));
     };
     if (!hasRf) {
         if (!device) {
-            qDebug() << "device no init";
+            qCDebug(lcDevice) << "device no init";
             fail(true);
             return;
         }
@@ -331,7 +332,7 @@ void FDeviceControl::getDevicePower()
     int currentId = 0;
     int power = -1;
     if (readDeviceInfo(rf, &currentId, &power))
-        qDebug() << "device power:" << power;
+        qCDebug(lcDevice) << "device power:" << power;
     else
         power = -1;
     Q_EMIT sigDevicePower(power);

@@ -1,6 +1,7 @@
 #include "app/device/finterruputread.h"
 
 #include "app/device/kdeviceclock.h"
+#include "app/device/devicelog.h"
 
 #include <QDebug>
 
@@ -58,7 +59,7 @@ void FInterruputRead::runReader()
         ok = device->initDevice(kVendorId, productId, kInterruptUsage, kInterruptUsagePage, 0);
     }
     if (!ok) {
-        qDebug() << "interrputRead initDevice error";
+        qCDebug(lcDevice) << "interrputRead initDevice error";
         return;
     }
     const KHID::HANDLE handle = device->readHandle();

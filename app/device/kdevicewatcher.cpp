@@ -5,6 +5,7 @@
 #include "platform/services.h"
 #include "app/device/khid.h"
 #include "app/device/khidwatcher.h"
+#include "app/device/devicelog.h"
 
 #include <QDebug>
 #include <QSet>
@@ -29,14 +30,14 @@ KDeviceWatcher *KDeviceWatcher::instance()
 
 KDeviceWatcher::KDeviceWatcher(QObject *parent) : QObject(parent)
 {
-    qDebug() << "[INFO] KDeviceWatcher";
+    qCDebug(lcDevice) << "[INFO] KDeviceWatcher";
     hidWatcher = new KHID::KHIDWatcher;
     hidWatcher->registerNotification();
 }
 
 KDeviceWatcher::~KDeviceWatcher()
 {
-    qDebug() << "[INFO] ~KDeviceWatcher";
+    qCDebug(lcDevice) << "[INFO] ~KDeviceWatcher";
     delete hidWatcher;
 }
 
@@ -96,7 +97,7 @@ QVariantMap KDeviceWatcher::checkHidDeviceConnected()
 
     QVector<platform::RawInputDevice> devices;
     if (platform::inputDevices().list(&devices)) {
-        qDebug() << "[INFO] KRawInput Device number:" << devices.size();
+        qCDebug(lcDevice) << "[INFO] KRawInput Device number:" << devices.size();
         for (const platform::RawInputDevice &d : qAsConst(devices)) {
             if (d.type == platform::RawInputDevice::Hid || d.name.isEmpty())
                 continue;

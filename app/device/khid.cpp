@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "app/device/devicelog.h"
+
 namespace KHID {
 
 namespace {
@@ -102,7 +104,7 @@ QStringList detailDumpLines(const KHidDetail &d)
 void dumpDetail(const KHidDetail &detail)
 {
     for (const QString &line : detailDumpLines(detail))
-        qDebug().noquote() << line;
+        qCDebug(lcDevice).noquote() << line;
 }
 
 } // namespace KHID

@@ -2,6 +2,7 @@
 
 #include "platform/hid/hid.h"
 #include "platform/services.h"
+#include "app/device/devicelog.h"
 
 #include <QDebug>
 
@@ -20,7 +21,7 @@ bool KHIDWatcher::registerNotification()
         return true;
     platform::HidBackend &backend = platform::hid();
     if (!backend.startMonitor()) {
-        qDebug() << "error: RegisterDeviceNotification, code:" << errno;
+        qCDebug(lcDevice) << "error: RegisterDeviceNotification, code:" << errno;
         return false;
     }
     connect(&backend, &platform::HidBackend::deviceChanged, this, &KHIDWatcher::sigHIDDeviceChange);

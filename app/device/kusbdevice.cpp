@@ -7,18 +7,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/device/devicelog.h"
+
 namespace KHID {
 
 KUSBDevice::KUSBDevice(QObject *parent) : QObject(parent)
 {
-    qDebug() << "+USBDevice";
+    qCDebug(lcDevice) << "+USBDevice";
     memset(m_outReport, 0, sizeof m_outReport);
     memset(m_inReport, 0, sizeof m_inReport);
 }
 
 KUSBDevice::~KUSBDevice()
 {
-    qDebug() << "~USBDevice";
+    qCDebug(lcDevice) << "~USBDevice";
     if (m_running) {
         m_writeHandle.reset();
         m_readHandle.reset();
@@ -30,7 +32,7 @@ bool KUSBDevice::initDevice(quint16 vendorId, quint16 productId, quint16 usage, 
                             quint16 featureReportLength)
 {
     if (m_running) {
-        qDebug() << "initDevice : Device正在运行，请先停止Device!";
+        qCDebug(lcDevice) << "initDevice : Device正在运行，请先停止Device!";
         return false;
     }
     bool found = false;
@@ -46,7 +48,7 @@ bool KUSBDevice::initDevice(quint16 vendorId, quint16 productId, quint16 usage, 
     });
     if (!found)
         return false;
-    qDebug() << "Init Device:";
+    qCDebug(lcDevice) << "Init Device:";
     dumpDetail(m_detail);
     return openDevice();
 }
@@ -60,14 +62,14 @@ bool KUSBDevice::openDevice()
     if (!m_writeHandle) {
         puts("error : CreateFile");
         fflush(stdout);
-        qDebug() << "打开写入句柄失败" << error;
+        qCDebug(lcDevice) << "打开写入句柄失败" << error;
         return false;
     }
     m_readHandle = platform::hid().open(m_detail.devicePath, platform::HidAccess::Read, &error);
     if (!m_readHandle) {
         puts("error : CreateFile");
         fflush(stdout);
-        qDebug() << "打开读取句柄失败" << error;
+        qCDebug(lcDevice) << "打开读取句柄失败" << error;
         m_writeHandle.reset();
         return false;
     }

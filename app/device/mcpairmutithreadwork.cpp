@@ -3,6 +3,7 @@
 #include "app/device/khid.h"
 #include "app/device/kusbdevice.h"
 #include "app/device/mousecommunitiynewdevice.h"
+#include "app/device/devicelog.h"
 
 #include "platform/receiver/receiverprotocol.h"
 
@@ -24,7 +25,7 @@ MCPairMutiThreadWork::~MCPairMutiThreadWork()
 void MCPairMutiThreadWork::slotStartPair()
 {
     if (running) {
-        qDebug() << "Info: Pair is Running!";
+        qCDebug(lcDevice) << "Info: Pair is Running!";
         return;
     }
     if (!mMouse) {
@@ -71,7 +72,7 @@ void MCPairMutiThreadWork::slotStartPair()
     mMouse->pairDeviceType = deviceType;
 
     if (!mMouse->entryPair()) {
-        qDebug() << "Error: mMouse->entryPair()";
+        qCDebug(lcDevice) << "Error: mMouse->entryPair()";
         // A run that ended without a result (the command channel did not
         // open, or the receiver did not acknowledge the start) must still end:
         // leave the running state, tell the user, and let the thread quit.

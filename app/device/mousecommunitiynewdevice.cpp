@@ -1,6 +1,7 @@
 #include "app/device/mousecommunitiynewdevice.h"
 
 #include "app/device/kdeviceclock.h"
+#include "app/device/devicelog.h"
 
 #include <QDebug>
 
@@ -31,7 +32,7 @@ bool MouseCommunitiyNewDevice::write(int length)
     if (device && device->setOutputReport(kReportId, outPayload, length))
         return true;
     const QVector<HIDP_VALUE_CAPS> caps = device ? device->detail().capAbilitiesValue : QVector<HIDP_VALUE_CAPS>();
-    qDebug() << "send errot" << (caps.isEmpty() ? 0 : int(caps.first().ReportID));
+    qCDebug(lcDevice) << "send errot" << (caps.isEmpty() ? 0 : int(caps.first().ReportID));
     return false;
 }
 
@@ -39,7 +40,7 @@ bool MouseCommunitiyNewDevice::read()
 {
     if (device && device->getInputReport(kReportId, inReport, kBufferSize))
         return true;
-    qDebug() << "read error";
+    qCDebug(lcDevice) << "read error";
     return false;
 }
 
@@ -87,7 +88,7 @@ bool MouseCommunitiyNewDevice::pollPairing()
             continue;
         }
         if (inReport[0] == kAnswerDone && (inReport[1] == kPairingModeOne || inReport[1] == kPairingModeTwo)) {
-            qDebug() << "对码成功";
+            qCDebug(lcDevice) << "对码成功";
             return true;
         }
     }
@@ -120,7 +121,7 @@ quint8 MouseCommunitiyNewDevice::readStatusByte()
 bool MouseCommunitiyNewDevice::entryPair()
 {
     if (!hasDevice) {
-        qDebug() << "Device未初始化";
+        qCDebug(lcDevice) << "Device未初始化";
         Q_EMIT sigPairResult(false, tr("Failed to init"));
         return false;
     }

@@ -3,6 +3,7 @@
 #include "app/common/appconstants.h"
 #include "platform/secrets/secrets.h"
 #include "platform/services.h"
+#include "app/settings/settingslog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -66,8 +67,8 @@ KConfigCommon::KConfigCommon(const QString &configRoot, const QLocale &systemLoc
     m_appConfigPath = m_configFolder + QStringLiteral("AppConfig.ini");
     m_functionConfigPath = m_configFolder + QStringLiteral("DeviceFunction.ini");
     if (!QDir().mkpath(m_configFolder))
-        qWarning().noquote() << "[KConfigCommon] cannot create the configuration folder" << m_configFolder
-                             << "- settings are kept for this run only";
+        qCWarning(lcSettings).noquote() << "[KConfigCommon] cannot create the configuration folder" << m_configFolder
+                                        << "- settings are kept for this run only";
 
     const bool appConfigExisted = QFile::exists(m_appConfigPath);
     m_appSettings = openChecked(m_appConfigPath);
@@ -109,14 +110,14 @@ QSettings *KConfigCommon::openChecked(const QString &path)
     const QSettings::Status status = settings->status();
     if (status == QSettings::NoError)
         return settings;
-    qWarning().noquote() << "[KConfigCommon]" << path << "unreadable (" << statusText(status)
-                         << "), using defaults";
+    qCWarning(lcSettings).noquote() << "[KConfigCommon]" << path << "unreadable (" << statusText(status)
+                                    << "), using defaults";
     if (status == QSettings::FormatError) {
         delete settings;
         const QString aside = path + QStringLiteral(".damaged");
         QFile::remove(aside);
         if (QFile::rename(path, aside))
-            qWarning().noquote() << "[KConfigCommon] damaged file kept as" << aside;
+            qCWarning(lcSettings).noquote() << "[KConfigCommon] damaged file kept as" << aside;
         settings = new QSettings(path, QSettings::IniFormat);
     }
     return settings;
@@ -126,8 +127,8 @@ void KConfigCommon::flush(QSettings *settings)
 {
     settings->sync();
     if (settings->status() != QSettings::NoError)
-        qWarning().noquote() << "[KConfigCommon] cannot write" << settings->fileName() << "("
-                             << statusText(settings->status()) << ")";
+        qCWarning(lcSettings).noquote() << "[KConfigCommon] cannot write" << settings->fileName() << "("
+                                        << statusText(settings->status()) << ")";
 }
 
 bool KConfigCommon::readBool(QSettings *settings, const QString &key, bool defaultValue)
@@ -142,7 +143,7 @@ bool KConfigCommon::readBool(QSettings *settings, const QString &key, bool defau
         return true;
     if (text == QLatin1String("false") || text == QLatin1String("0"))
         return false;
-    qWarning().noquote() << "[KConfigCommon]" << key << "is not a boolean:" << storedText(value);
+    qCWarning(lcSettings).noquote() << "[KConfigCommon]" << key << "is not a boolean:" << storedText(value);
     return defaultValue;
 }
 
@@ -155,7 +156,7 @@ int KConfigCommon::readInt(QSettings *settings, const QString &key, int defaultV
     const int number = value.toString().trimmed().toInt(&ok);
     if (ok)
         return number;
-    qWarning().noquote() << "[KConfigCommon]" << key << "is not an integer:" << storedText(value);
+    qCWarning(lcSettings).noquote() << "[KConfigCommon]" << key << "is not an integer:" << storedText(value);
     return defaultValue;
 }
 
@@ -265,7 +266,7 @@ QString KConfigCommon::getToken()
         return {};
     const auto plain = platform::secrets().unprotect(stored.toLatin1());
     if (!plain) {
-        qWarning().noquote() << "[KConfigCommon] the stored token cannot be unsealed; signed out";
+        qCWarning(lcSettings).noquote() << "[KConfigCommon] the stored token cannot be unsealed; signed out";
         return {};
     }
     return QString::fromUtf8(*plain);
@@ -388,7 +389,7 @@ void KConfigCommon::setToken(const QString &token)
     const QByteArray sealed = platform::secrets().protect(token.toUtf8());
     if (sealed.isEmpty()) {
         // Never fall back to storing the token in clear.
-        qWarning().noquote() << "[KConfigCommon] no key to protect the token; it is not stored";
+        qCWarning(lcSettings).noquote() << "[KConfigCommon] no key to protect the token; it is not stored";
         m_appSettings->remove(kToken);
         return;
     }
@@ -443,7 +444,7 @@ QString KConfigCommon::getKeyStr(int keyType)
     case 26: return QStringLiteral("Key_VolumeUp");
     case 27: return QStringLiteral("Key_Mute");
     default:
-        qDebug() << "Error: getKeyStr 发生错误" << keyType;
+        qCDebug(lcSettings) << "Error: getKeyStr 发生错误" << keyType;
         return QString();
     }
 }

@@ -13,6 +13,7 @@
 #include "app/cloud/knetregister.h"
 #include "app/cloud/knetupdatepwd.h"
 #include "app/cloud/knetuploadconfig.h"
+#include "app/shell/shelllog.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -73,16 +74,16 @@ void AppManager::loadFont()
     QFont font;
     const int id = QFontDatabase::addApplicationFont(path);
     if (id < 0) {
-        qDebug().noquote() << "error : addApplicationFont" << path;
+        qCDebug(lcShell).noquote() << "error : addApplicationFont" << path;
     } else {
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
-            qDebug().noquote() << "error : QFontDatabase::applicationFontFamilies" << path;
-            qDebug().noquote() << "error : addApplicationFont" << path;
+            qCDebug(lcShell).noquote() << "error : QFontDatabase::applicationFontFamilies" << path;
+            qCDebug(lcShell).noquote() << "error : addApplicationFont" << path;
         } else {
             font = QFont(families.first());
             font.setWeight(QFont::Normal);
-            qDebug().noquote() << "[INFO] Add Font:" << font.toString();
+            qCDebug(lcShell).noquote() << "[INFO] Add Font:" << font.toString();
         }
     }
     QApplication::setFont(font);
@@ -98,16 +99,16 @@ void AppManager::loadLanguage()
         resource = QStringLiteral(":/language_en.qm");
     if (!resource.isEmpty()) {
         if (m_translator->load(resource))
-            qDebug().noquote() << QStringLiteral("[Info] load %1 language").arg(language);
+            qCDebug(lcShell).noquote() << QStringLiteral("[Info] load %1 language").arg(language);
         else
-            qDebug() << "[Error]: Load Language Failed!";
+            qCDebug(lcShell) << "[Error]: Load Language Failed!";
     }
     const bool installed = QCoreApplication::installTranslator(m_translator);
-    qDebug() << "[INFO] Load Language:" << installed;
+    qCDebug(lcShell) << "[INFO] Load Language:" << installed;
 }
 
 void AppManager::messageReceived(QString message)
 {
-    qInfo().noquote() << "[Info] 同名程序启动发来消息" << message;
+    qCInfo(lcShell).noquote() << "[Info] 同名程序启动发来消息" << message;
     emit sigSetWindowStatus(true);
 }

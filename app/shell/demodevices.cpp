@@ -4,6 +4,7 @@
 #include "platform/services.h"
 #include "sim/devicesimulator.h"
 #include "sim/simscript.h"
+#include "app/shell/shelllog.h"
 
 #include <QDebug>
 
@@ -29,10 +30,10 @@ DemoDevices::DemoDevices()
 
     m_control = std::make_unique<sim::SimControlServer>(m_simulator.get());
     if (m_control->listen(QString::fromLatin1(kControlName)))
-        qInfo().noquote() << "[Info] device simulator in use; script it with: zb310a-sim --name" << kControlName
-                          << "COMMAND";
+        qCInfo(lcShell).noquote() << "[Info] device simulator in use; script it with: zb310a-sim --name" << kControlName
+                                  << "COMMAND";
     else
-        qInfo() << "[Info] device simulator in use";
+        qCInfo(lcShell) << "[Info] device simulator in use";
 }
 
 DemoDevices::~DemoDevices() = default;

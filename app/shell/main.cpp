@@ -7,6 +7,7 @@
 #include "app/shell/quitonsignal.h"
 #include "app/shell/startupoptions.h"
 #include "platform/services.h"
+#include "app/shell/shelllog.h"
 
 #include <QDebug>
 
@@ -20,7 +21,7 @@ int main(int argc, char *argv[])
     // sends all later messages to the hourly log files.
     const StartupOptions options = StartupOptions::parse(arguments);
     for (float scale : options.scales) {
-        qDebug() << "scale:" << scale;
+        qCDebug(lcShell) << "scale:" << scale;
         KAppCommon::instance()->setScale(scale);
     }
     if (options.logToFile)
@@ -45,7 +46,7 @@ int main(int argc, char *argv[])
     AppManager *manager = AppManager::instance();
     QObject::connect(&app, &QtSingleApplication::messageReceived, manager, &AppManager::messageReceived);
     if (!manager->init()) {
-        qDebug() << "Error: Application Start Failed!";
+        qCDebug(lcShell) << "Error: Application Start Failed!";
         return 0;
     }
     return app.exec();

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "app/shell/shelllog.h"
+
 // Message on the socket: a quint32 big-endian byte count, then the UTF-8 text.
 // The receiver answers one byte (kAck) once the message has been taken.
 namespace {
@@ -52,8 +54,8 @@ QtSingleApplication::QtSingleApplication(const QString &id, int &argc, char **ar
     // The socket of a crashed copy is still on disk; we hold the lock, so it is ours to remove.
     QLocalServer::removeServer(serverName(id));
     if (!m_server->listen(serverName(id)))
-        qWarning().noquote() << "[QtSingleApplication] cannot listen on" << serverName(id) << ":"
-                             << m_server->errorString();
+        qCWarning(lcShell).noquote() << "[QtSingleApplication] cannot listen on" << serverName(id) << ":"
+                                     << m_server->errorString();
     connect(m_server, &QLocalServer::newConnection, this, &QtSingleApplication::receiveConnection);
 }
 

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "app/shell/shelllog.h"
+
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
@@ -52,12 +54,12 @@ const char *signalName(int signo)
 QuitOnSignal::QuitOnSignal(QObject *parent) : QObject(parent)
 {
     if (g_pipe[0] >= 0) {
-        qWarning() << "signal handling is already set up";
+        qCWarning(lcShell) << "signal handling is already set up";
         return;
     }
     if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qWarning().noquote() << "no signal pipe:" << std::strerror(errno)
-                             << "- SIGTERM ends the program without its teardown";
+        qCWarning(lcShell).noquote() << "no signal pipe:" << std::strerror(errno)
+                                     << "- SIGTERM ends the program without its teardown";
         g_pipe[0] = g_pipe[1] = -1;
         return;
     }
@@ -92,6 +94,6 @@ void QuitOnSignal::onSignal()
     for (int s : kSignals)
         setHandler(s, SIG_DFL);
     m_notifier->setEnabled(false);
-    qInfo().noquote() << "[Info]" << signalName(signo) << "received, quitting";
+    qCInfo(lcShell).noquote() << "[Info]" << signalName(signo) << "received, quitting";
     QCoreApplication::quit();
 }

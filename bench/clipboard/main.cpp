@@ -1,7 +1,7 @@
 // Clipboard benchmark: from a copy on computer A to "available on B's
 // clipboard", next to the transport's payload time for the same bytes.
 //
-//   tests/netns/netns-run.sh --hosts 2 --timeout 1800 -- \
+//   tests/netns/netns-run.sh --hosts 2 --timeout 1800 --
 //       build/bench/clipboard/zb310a-bench-clipboard [--rounds N] [--large-rounds N] [--items LIST]
 //
 // A and B are hosts of the namespace network netns-run.sh builds, each with its

@@ -1,73 +1,65 @@
-// Transport benchmark: a file (1 GiB) and a payload (256 MiB) over loopback
-// through JQNetworkClient/JQNetworkServer with default settings, then the same
-// bytes over a plain TCP socket in the same run, and the ratio.
+// Transport benchmark: the transport against a plain-socket baseline doing the
+// same work, runs taken in turn, both ends measured.
 //
-//   zb310a-bench-transport [--file-bytes N] [--payload-bytes N] [--dir FOLDER]
+//   zb310a-bench-transport [--runs N] [--shaped-runs N] [--file-bytes N] [--payload-bytes N]
+//                          [--dir FOLDER] [--rate RATE] [--cases LIST]
 //
-// Each case is timed from the start of the send to the receiver's
-// acknowledgement (a short reply once every byte has arrived; for files, once
-// the file is complete on disk). Prints one JSON line per case, then a summary
-// line with the ratios (transport throughput / plain TCP throughput) and the
-// growth of the process's peak memory during each transport case.
+// Cases (--cases, comma separated; default all):
+//   loopback     a file (1 GiB) and a payload (256 MiB) over loopback: the
+//                transport (JQNetworkClient -> JQNetworkServer, default
+//                settings) against plain sockets (the file read and written
+//                in 1 MiB blocks, the payload received into reserved memory)
+//   compression  the transport with compression forced on against off, with
+//                incompressible data (both are transport runs)
+//   shaped       the loopback case between two network namespaces over a
+//                veth pair shaped to --rate (default 1gbit) with tc tbf
+//   bomb         a decompression bomb against a transport server
+//   flood        1,100 idle connections against a transport server whose
+//                descriptor limit is 1,024, and a good client's round trips
+//
+// Every end of every run is a fresh process: its peak resident memory (VmHWM)
+// is that end's peak for the run. Runs alternate (transport first, then the
+// baseline first, ...), and before each run both get the same clean-up: the
+// file received by the previous run is synced, its pages dropped from the
+// page cache (posix_fadvise DONTNEED) and removed, and the source file is read
+// through once so that both read it from the page cache. Each run is timed by
+// the sender from the start of the send to the receiver's short
+// acknowledgement (for a file: once the file is complete on disk).
+//
+// Prints one JSON line per run and per case summary (min/median/max of MB/s,
+// 10^6 bytes per second, the ratio of the medians and the per-pair ratios,
+// the largest peak memory of each end), then the summaries as a table.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSemaphore>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
-#include <thread>
+#include <csignal>
+#include <limits>
 #include <vector>
 
-#include "transport/jqnetworkclient.h"
-#include "transport/jqnetworkconnect.h"
-#include "transport/jqnetworkpackage.h"
-#include "transport/jqnetworkserver.h"
+#include "bench/transport/attacks.h"
+#include "bench/transport/roles.h"
+#include "bench/transport/shapedlink.h"
 
 namespace {
 
-constexpr qint64 kGiB = 1024LL * 1024 * 1024;
 constexpr qint64 kMiB = 1024LL * 1024;
-// Plain TCP moves data in blocks of this size (the transport's default
-// fragment size, so both read the file the same way).
-constexpr qint64 kBlock = kMiB;
-
-// Peak resident memory of the process so far, in KiB.
-qint64 peakRssKiB()
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:")) {
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-    }
-    return -1;
-}
-
-// Lets the peak figure start again from the current use.
-void resetPeakRss()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly)) {
-        clear.write("5");
-    }
-}
+constexpr qint64 kGiB = 1024 * kMiB;
 
 void printJson(const QJsonObject &object)
 {
@@ -76,183 +68,258 @@ void printJson(const QJsonObject &object)
     std::fflush(stdout);
 }
 
-QJsonObject result(const char *name, qint64 bytes, double seconds)
+struct Stats
 {
-    QJsonObject object;
-    object.insert("case", name);
-    object.insert("bytes", static_cast<double>(bytes));
-    object.insert("seconds", seconds);
-    object.insert("MB/s", seconds > 0 ? static_cast<double>(bytes) / 1e6 / seconds : 0.0);
-    return object;
-}
-
-bool writeTestFile(const QString &path, qint64 size)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QByteArray block(static_cast<int>(kBlock), Qt::Uninitialized);
-    quint32 state = 2463534242u;
-    for (qint64 written = 0; written < size;) {
-        // Different bytes in every block (xorshift), so nothing is trivially
-        // repeated.
-        for (int i = 0; i < block.size(); i += 4) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            memcpy(block.data() + i, &state, 4);
-        }
-        const qint64 chunk = qMin<qint64>(block.size(), size - written);
-        if (file.write(block.constData(), chunk) != chunk) {
-            return false;
-        }
-        written += chunk;
-    }
-    return true;
-}
-
-// ---- the transport ----
-
-struct TransportRun
-{
-    double seconds = 0;
-    bool ok = false;
-    qint64 peakGrowthKiB = 0;
+    double min = 0;
+    double median = 0;
+    double max = 0;
 };
 
-TransportRun transportSend(const JQNetworkClientSharedPointer &client, quint16 port, const QString &filePath, const QByteArray &payload)
+Stats statsOf(std::vector<double> values)
 {
-    QSemaphore done;
-    std::atomic<bool> ok{false};
-    auto succeed = [&](const JQNetworkConnectPointer &, const JQNetworkPackageSharedPointer &reply) {
-        ok = reply->payloadData() == "ok";
-        done.release();
-    };
-    auto fail = [&](const JQNetworkConnectPointer &) { done.release(); };
-
-    resetPeakRss();
-    const qint64 peakBefore = peakRssKiB();
-    QElapsedTimer timer;
-    timer.start();
-    const qint32 randomFlag = filePath.isEmpty()
-        ? client->sendPayloadData("127.0.0.1", port, "bench", payload, {}, succeed, fail)
-        : client->sendFileData("127.0.0.1", port, "bench", QFileInfo(filePath), {}, succeed, fail);
-    if (randomFlag) {
-        done.acquire();
+    Stats stats;
+    if (values.empty()) {
+        return stats;
     }
-    TransportRun run;
-    run.seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    run.ok = ok;
-    run.peakGrowthKiB = peakRssKiB() - peakBefore;
-    return run;
+    std::sort(values.begin(), values.end());
+    stats.min = values.front();
+    stats.max = values.back();
+    const size_t middle = values.size() / 2;
+    stats.median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    return stats;
 }
 
-// ---- plain TCP ----
-
-int listenLoopback(quint16 *port)
+QJsonObject toJson(const Stats &stats)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) != 0 || ::listen(fd, 1) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) != 0) {
-        return -1;
-    }
-    *port = ntohs(address.sin_port);
-    return fd;
+    return QJsonObject{{"min", stats.min}, {"median", stats.median}, {"max", stats.max}};
 }
 
-bool sendAll(int fd, const char *data, qint64 size)
+// One end of a measured run, started as a process of its own.
+class End
 {
-    while (size > 0) {
-        const ssize_t sent = ::send(fd, data, static_cast<size_t>(size), MSG_NOSIGNAL);
-        if (sent <= 0) {
+public:
+    explicit End(const QStringList &command)
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(command.first(), command.mid(1));
+    }
+    ~End()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    qint64 pid() const { return process_.processId(); }
+    // The next JSON line the end prints, or an empty object on time-out.
+    QJsonObject readLine(int timeoutMs)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!process_.canReadLine()) {
+            const qint64 left = timeoutMs - clock.elapsed();
+            if (left <= 0 || (process_.state() == QProcess::NotRunning && !process_.bytesAvailable())
+                || !process_.waitForReadyRead(static_cast<int>(qMin<qint64>(left, 1000)))) {
+                if (left <= 0 || process_.state() == QProcess::NotRunning) {
+                    return {};
+                }
+            }
+        }
+        return QJsonDocument::fromJson(process_.readLine()).object();
+    }
+
+private:
+    QProcess process_;
+};
+
+struct Variant
+{
+    QString name;
+    QString receiverRole;
+    QString senderRole;
+    bool compress = false;
+};
+
+struct Case
+{
+    QString name;
+    bool isFile = false;
+    qint64 bytes = 0;
+    Variant first;   // the transport, or compression off
+    Variant second;  // the baseline, or compression on
+    bool shaped = false;
+    int runs = 5;
+};
+
+struct RunResult
+{
+    bool ok = false;
+    double seconds = 0;
+    double senderPeakMiB = -1;
+    double receiverPeakMiB = -1;
+};
+
+class Runner
+{
+public:
+    QString self;
+    QString folder;
+    QString sourceFile;
+    const ::Bench::ShapedLink *link = nullptr;
+    QJsonArray summaries;
+
+    QString receivedFile() const { return folder + "/received/source.bin"; }
+
+    // The same for every run of every variant.
+    void cleanUp(bool isFile) const
+    {
+        const QByteArray path = QFile::encodeName(receivedFile());
+        const int fd = ::open(path.constData(), O_RDONLY);
+        if (fd >= 0) {
+            ::fdatasync(fd);
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+            ::unlink(path.constData());
+        }
+        if (isFile) {
+            QFile source(sourceFile);
+            if (source.open(QIODevice::ReadOnly)) {
+                QByteArray block(static_cast<int>(kMiB), Qt::Uninitialized);
+                while (source.read(block.data(), block.size()) > 0) {
+                }
+            }
+        }
+    }
+
+    bool sameAsSource() const
+    {
+        QFile a(sourceFile);
+        QFile b(receivedFile());
+        if (a.size() != b.size() || !a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly)) {
             return false;
         }
-        data += sent;
-        size -= sent;
-    }
-    return true;
-}
-
-// The receiver takes `bytes` bytes into memory (payload) or into a file, then
-// acknowledges with one byte; the sender sends from memory or from the file.
-double plainTcp(qint64 bytes, const QString &sourceFile, const QString &targetFile, const QByteArray &payload, bool *ok)
-{
-    quint16 port = 0;
-    const int listener = listenLoopback(&port);
-    if (listener < 0) {
-        *ok = false;
-        return 0;
-    }
-    std::atomic<bool> received{false};
-    std::thread receiver([&]() {
-        const int fd = ::accept(listener, nullptr, nullptr);
-        if (fd < 0) {
-            return;
+        // First, middle and last MiB.
+        const qint64 size = a.size();
+        for (const qint64 offset : {qint64(0), qMax<qint64>(0, size / 2 - kMiB / 2), qMax<qint64>(0, size - kMiB)}) {
+            a.seek(offset);
+            b.seek(offset);
+            if (a.read(kMiB) != b.read(kMiB)) {
+                return false;
+            }
         }
-        std::vector<char> block(static_cast<size_t>(kBlock));
-        QByteArray memory;
-        int out = -1;
-        if (targetFile.isEmpty()) {
-            memory.reserve(static_cast<int>(bytes));
+        return true;
+    }
+
+    QStringList receiverCommand(const Variant &variant, const Case &c) const
+    {
+        QStringList command{self, "--role", variant.receiverRole, "--address", address(c), "--dir", folder + "/received",
+                            "--bytes", QString::number(c.bytes)};
+        if (c.isFile && variant.receiverRole.startsWith("plain")) {
+            command << "--file" << "source.bin";
+        }
+        return c.shaped ? link->inReceiver(command) : command;
+    }
+
+    QStringList senderCommand(const Variant &variant, const Case &c, quint16 port) const
+    {
+        QStringList command{self, "--role", variant.senderRole, "--address", address(c), "--port", QString::number(port)};
+        if (c.isFile) {
+            command << "--file" << sourceFile;
         } else {
-            out = ::open(QFile::encodeName(targetFile).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            command << "--bytes" << QString::number(c.bytes);
         }
-        qint64 total = 0;
-        while (total < bytes) {
-            const ssize_t got = ::recv(fd, block.data(), block.size(), 0);
-            if (got <= 0) {
-                break;
-            }
-            if (out >= 0) {
-                if (::write(out, block.data(), static_cast<size_t>(got)) != got) {
-                    break;
-                }
-            } else {
-                memory.append(block.data(), static_cast<int>(got));
-            }
-            total += got;
+        if (variant.compress) {
+            command << "--compress";
         }
-        if (out >= 0) {
-            ::close(out);
-        }
-        received = total == bytes;
-        const char ack = 'k';
-        sendAll(fd, &ack, 1);
-        ::close(fd);
-    });
-
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    QElapsedTimer timer;
-    timer.start();
-    bool sent = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
-    if (sent && sourceFile.isEmpty()) {
-        sent = sendAll(fd, payload.constData(), payload.size());
-    } else if (sent) {
-        const int in = ::open(QFile::encodeName(sourceFile).constData(), O_RDONLY);
-        std::vector<char> block(static_cast<size_t>(kBlock));
-        ssize_t got = 0;
-        while (sent && in >= 0 && (got = ::read(in, block.data(), block.size())) > 0) {
-            sent = sendAll(fd, block.data(), got);
-        }
-        ::close(in);
+        return c.shaped ? link->inSender(command) : command;
     }
-    char ack = 0;
-    const bool acked = sent && ::recv(fd, &ack, 1, MSG_WAITALL) == 1;
-    const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    ::close(fd);
-    receiver.join();
-    ::close(listener);
-    *ok = acked && received;
-    return seconds;
+
+    QString address(const Case &c) const { return c.shaped ? link->receiverAddress() : QStringLiteral("127.0.0.1"); }
+
+    RunResult runOnce(const Variant &variant, const Case &c) const
+    {
+        RunResult result;
+        cleanUp(c.isFile);
+        QDir().mkpath(folder + "/received");
+        End receiver(receiverCommand(variant, c));
+        const int port = receiver.readLine(20000).value("listening").toInt();
+        if (port <= 0) {
+            std::fprintf(stderr, "%s: receiver did not start\n", qPrintable(variant.name));
+            return result;
+        }
+        End sender(senderCommand(variant, c, static_cast<quint16>(port)));
+        const QJsonObject outcome = sender.readLine(60 * 60 * 1000);
+        result.ok = outcome.value("ok").toBool();
+        result.seconds = outcome.value("seconds").toDouble();
+        result.senderPeakMiB = outcome.value("peakRssKiB").toDouble() / 1024.0;
+        result.receiverPeakMiB = static_cast<double>(::Bench::peakRssKiB(receiver.pid())) / 1024.0;
+        if (c.isFile && result.ok) {
+            result.ok = sameAsSource();
+        }
+        return result;
+    }
+
+    void runCase(const Case &c)
+    {
+        std::vector<double> rates[2];
+        std::vector<double> pairRatios;
+        double senderPeak[2] = {0, 0};
+        double receiverPeak[2] = {0, 0};
+        bool allOk = true;
+        for (int run = 0; run < c.runs; ++run) {
+            // Alternate which variant goes first.
+            const int order[2] = {run % 2, 1 - run % 2};
+            double rate[2] = {0, 0};
+            for (const int which : order) {
+                const Variant &variant = which == 0 ? c.first : c.second;
+                const RunResult r = runOnce(variant, c);
+                allOk = allOk && r.ok;
+                rate[which] = r.seconds > 0 ? static_cast<double>(c.bytes) / 1e6 / r.seconds : 0;
+                rates[which].push_back(rate[which]);
+                senderPeak[which] = qMax(senderPeak[which], r.senderPeakMiB);
+                receiverPeak[which] = qMax(receiverPeak[which], r.receiverPeakMiB);
+                printJson({{"case", c.name}, {"variant", variant.name}, {"run", run + 1}, {"ok", r.ok},
+                           {"seconds", r.seconds}, {"MB/s", rate[which]},
+                           {"senderPeakMiB", r.senderPeakMiB}, {"receiverPeakMiB", r.receiverPeakMiB}});
+            }
+            if (rate[1] > 0) {
+                pairRatios.push_back(rate[0] / rate[1]);
+            }
+        }
+        cleanUp(false);
+        const Stats a = statsOf(rates[0]);
+        const Stats b = statsOf(rates[1]);
+        QJsonObject summary{{"case", c.name}, {"summary", true}, {"ok", allOk}, {"runs", c.runs}, {"bytes", static_cast<double>(c.bytes)},
+                            {c.first.name + " MB/s", toJson(a)}, {c.second.name + " MB/s", toJson(b)},
+                            {"peak MiB", QJsonObject{{c.first.name + " sender", senderPeak[0]}, {c.first.name + " receiver", receiverPeak[0]},
+                                                     {c.second.name + " sender", senderPeak[1]}, {c.second.name + " receiver", receiverPeak[1]}}}};
+        // The ratio is always "first / second": transport / baseline, or
+        // compression off / on inverted below so that 1.2 reads "1.2x slower".
+        if (c.first.receiverRole == c.second.receiverRole) {
+            summary.insert("ratio on/off (time)", a.median > 0 && b.median > 0 ? a.median / b.median : 0);
+        } else {
+            summary.insert("ratio (median / median)", b.median > 0 ? a.median / b.median : 0);
+            summary.insert("pair ratios", toJson(statsOf(pairRatios)));
+        }
+        printJson(summary);
+        summaries.append(summary);
+    }
+};
+
+int runRoleFromArguments(const QCommandLineParser &parser)
+{
+    // A benchmark that dies must not leave its ends behind.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::Bench::RoleOptions options;
+    options.role = parser.value("role");
+    options.address = parser.value("address");
+    options.port = static_cast<quint16>(parser.value("port").toUInt());
+    options.dir = parser.value("dir");
+    options.file = parser.value("file");
+    options.bytes = parser.value("bytes").toLongLong();
+    options.compress = parser.isSet("compress");
+    options.fdLimit = parser.value("fd-limit").toInt();
+    return ::Bench::runRole(options);
 }
 
 } // namespace
@@ -261,104 +328,116 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription("Transport versus plain TCP over loopback.");
+    parser.setApplicationDescription("Transport against a plain-socket baseline; see the head of main.cpp.");
     parser.addHelpOption();
-    const QCommandLineOption fileBytesOption("file-bytes", "File size (default 1 GiB).", "N", QString::number(kGiB));
-    const QCommandLineOption payloadBytesOption("payload-bytes", "Payload size (default 256 MiB).", "N", QString::number(256 * kMiB));
-    const QCommandLineOption dirOption("dir", "Folder for the test files (default: a temporary folder).", "FOLDER");
-    parser.addOptions({fileBytesOption, payloadBytesOption, dirOption});
+    parser.addOptions({
+        {"runs", "Runs of each variant per loopback and compression case (default 5).", "N", "5"},
+        {"shaped-runs", "Runs of each variant over the shaped link (default 3).", "N", "3"},
+        {"file-bytes", "File size (default 1 GiB).", "N", QString::number(kGiB)},
+        {"payload-bytes", "Payload size (default 256 MiB).", "N", QString::number(256 * kMiB)},
+        {"dir", "Folder for the files (default: a temporary folder).", "FOLDER"},
+        {"rate", "Rate of the shaped link, as tc takes it (default 1gbit).", "RATE", "1gbit"},
+        {"cases", "Cases to run (default loopback,compression,shaped,bomb,flood).", "LIST", "loopback,compression,shaped,bomb,flood"},
+        // The ends of a run (internal).
+        {"role", "(internal) run one end.", "ROLE"},
+        {"address", "(internal)", "ADDRESS"},
+        {"port", "(internal)", "PORT"},
+        {"file", "(internal)", "FILE"},
+        {"bytes", "(internal)", "N"},
+        {"compress", "(internal)"},
+        {"fd-limit", "(internal)", "N"},
+    });
     parser.process(app);
-
-    const qint64 fileBytes = parser.value(fileBytesOption).toLongLong();
-    const qint64 payloadBytes = parser.value(payloadBytesOption).toLongLong();
-    if (fileBytes <= 0 || payloadBytes <= 0 || payloadBytes > std::numeric_limits<int>::max() - 1024) {
-        std::fprintf(stderr, "sizes must be positive; a payload below 2 GiB\n");
-        return 2;
+    if (parser.isSet("role")) {
+        return runRoleFromArguments(parser);
     }
-    // Debug lines of the transport would only cost time here.
+    // Debug lines of the transport would only cost time.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &message) {
         if (type >= QtWarningMsg) {
             std::fprintf(stderr, "%s\n", qPrintable(message));
         }
     });
 
-    QTemporaryDir temporary(parser.isSet(dirOption) ? parser.value(dirOption) + "/zb310a-bench-XXXXXX" : QString());
+    const qint64 fileBytes = parser.value("file-bytes").toLongLong();
+    const qint64 payloadBytes = parser.value("payload-bytes").toLongLong();
+    if (fileBytes <= 0 || payloadBytes <= 0 || payloadBytes > std::numeric_limits<int>::max() - 1024) {
+        std::fprintf(stderr, "sizes must be positive; a payload below 2 GiB\n");
+        return 2;
+    }
+    const QStringList cases = parser.value("cases").split(',', Qt::SkipEmptyParts);
+    const int runs = qMax(1, parser.value("runs").toInt());
+    const int shapedRuns = qMax(1, parser.value("shaped-runs").toInt());
+
+    QTemporaryDir temporary(parser.isSet("dir") ? parser.value("dir") + "/zb310a-bench-XXXXXX" : QString());
     if (!temporary.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");
         return 1;
     }
-    const QString sourceFile = temporary.filePath("source.bin");
-    if (!writeTestFile(sourceFile, fileBytes)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(sourceFile));
-        return 1;
-    }
-    QByteArray payload(static_cast<int>(payloadBytes), Qt::Uninitialized);
-    for (int i = 0; i < payload.size(); ++i) {
-        payload[i] = static_cast<char>((i * 2654435761u) >> 24);
-    }
-
-    // Server and client with default settings; only the reply wait of the
-    // client is raised, so that a slow machine does not fail the file case.
-    auto server = JQNetworkServer::createServer(0, QHostAddress::LocalHost, true);
-    server->connectSettings()->setFilePathProviderToDir(temporary.filePath("received"));
-    server->serverSettings()->packageReceivedCallback = [](const JQNetworkConnectPointer &connect, const JQNetworkPackageSharedPointer &package) {
-        connect->replyPayloadData(package->randomFlag(), "ok", {});
-    };
-    if (!server->begin()) {
-        std::fprintf(stderr, "server cannot listen\n");
-        return 1;
-    }
-    auto client = JQNetworkClient::createClient(false);
-    client->connectSettings()->replyWaitTime = 30 * 60 * 1000;
-    client->begin();
-    if (!client->waitForCreateConnect("127.0.0.1", server->serverPort())) {
-        std::fprintf(stderr, "client cannot connect\n");
-        return 1;
-    }
-
-    const TransportRun fileRun = transportSend(client, server->serverPort(), sourceFile, QByteArray());
-    bool fileSame = false;
+    Runner bench;
+    bench.self = QCoreApplication::applicationFilePath();
+    bench.folder = temporary.path();
+    bench.sourceFile = temporary.filePath("source.bin");
     {
-        QFile a(sourceFile), b(temporary.filePath("received/source.bin"));
-        fileSame = a.size() == b.size() && a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly);
-        while (fileSame && !a.atEnd()) {
-            fileSame = a.read(kBlock) == b.read(kBlock);
+        QFile source(bench.sourceFile);
+        if (!source.open(QIODevice::WriteOnly)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(bench.sourceFile));
+            return 1;
+        }
+        QByteArray block(static_cast<int>(kMiB), Qt::Uninitialized);
+        for (qint64 written = 0; written < fileBytes; written += block.size()) {
+            ::Bench::fillRandom(block.data(), block.size(), static_cast<quint32>(written / kMiB) + 7);
+            source.write(block.constData(), qMin<qint64>(block.size(), fileBytes - written));
         }
     }
-    QFile::remove(temporary.filePath("received/source.bin"));
-    QJsonObject fileResult = result("transport file", fileBytes, fileRun.seconds);
-    fileResult.insert("ok", fileRun.ok && fileSame);
-    fileResult.insert("peakMemoryGrowthMiB", static_cast<double>(fileRun.peakGrowthKiB) / 1024.0);
-    printJson(fileResult);
 
-    const TransportRun payloadRun = transportSend(client, server->serverPort(), QString(), payload);
-    QJsonObject payloadResult = result("transport payload", payloadBytes, payloadRun.seconds);
-    payloadResult.insert("ok", payloadRun.ok);
-    payloadResult.insert("peakMemoryGrowthMiB", static_cast<double>(payloadRun.peakGrowthKiB) / 1024.0);
-    printJson(payloadResult);
+    const Variant transport{"transport", "transport-receiver", "transport-sender", false};
+    const Variant plain{"plain", "plain-receiver", "plain-sender", false};
+    const Variant off{"compression off", "transport-receiver", "transport-sender", false};
+    const Variant on{"compression on", "transport-receiver", "transport-sender", true};
+    bool ok = true;
 
-    client.clear();
-    server.clear();
+    if (cases.contains("loopback")) {
+        bench.runCase({"loopback file", true, fileBytes, transport, plain, false, runs});
+        bench.runCase({"loopback payload", false, payloadBytes, transport, plain, false, runs});
+    }
+    if (cases.contains("compression")) {
+        bench.runCase({"incompressible file", true, fileBytes, off, on, false, runs});
+        bench.runCase({"incompressible payload", false, payloadBytes, off, on, false, runs});
+    }
+    if (cases.contains("shaped")) {
+        ::Bench::ShapedLink link;
+        QString error;
+        if (link.create(parser.value("rate"), &error)) {
+            bench.link = &link;
+            const QString suffix = " over " + parser.value("rate");
+            bench.runCase({"shaped file" + suffix, true, fileBytes, transport, plain, true, shapedRuns});
+            bench.runCase({"shaped payload" + suffix, false, payloadBytes, transport, plain, true, shapedRuns});
+            bench.link = nullptr;
+        } else {
+            printJson({{"case", "shaped"}, {"skipped", error}});
+        }
+    }
+    if (cases.contains("bomb")) {
+        End server(QStringList{bench.self, "--role", "transport-receiver", "--address", "127.0.0.1", "--dir", bench.folder + "/received"});
+        const int port = server.readLine(20000).value("listening").toInt();
+        QJsonObject result = ::Bench::runBomb(server.pid(), "127.0.0.1", static_cast<quint16>(port));
+        printJson(result);
+        bench.summaries.append(result);
+    }
+    if (cases.contains("flood")) {
+        End server(QStringList{bench.self, "--role", "transport-receiver", "--address", "127.0.0.1", "--dir", bench.folder + "/received",
+                               "--fd-limit", "1024"});
+        const int port = server.readLine(20000).value("listening").toInt();
+        QJsonObject result = ::Bench::runFlood(server.pid(), "127.0.0.1", static_cast<quint16>(port), "127.0.0.2");
+        printJson(result);
+        bench.summaries.append(result);
+    }
 
-    bool plainFileOk = false;
-    const double plainFileSeconds = plainTcp(fileBytes, sourceFile, temporary.filePath("plain.bin"), QByteArray(), &plainFileOk);
-    QFile::remove(temporary.filePath("plain.bin"));
-    QJsonObject plainFile = result("plain TCP file", fileBytes, plainFileSeconds);
-    plainFile.insert("ok", plainFileOk);
-    printJson(plainFile);
-
-    bool plainPayloadOk = false;
-    const double plainPayloadSeconds = plainTcp(payloadBytes, QString(), QString(), payload, &plainPayloadOk);
-    QJsonObject plainPayload = result("plain TCP payload", payloadBytes, plainPayloadSeconds);
-    plainPayload.insert("ok", plainPayloadOk);
-    printJson(plainPayload);
-
-    QJsonObject summary;
-    summary.insert("case", "ratio transport / plain TCP (throughput)");
-    summary.insert("file", fileRun.seconds > 0 ? plainFileSeconds / fileRun.seconds : 0.0);
-    summary.insert("payload", payloadRun.seconds > 0 ? plainPayloadSeconds / payloadRun.seconds : 0.0);
-    printJson(summary);
-
-    const bool allOk = fileRun.ok && fileSame && payloadRun.ok && plainFileOk && plainPayloadOk;
-    return allOk ? 0 : 1;
+    std::printf("\nsummary\n");
+    for (const auto &value : bench.summaries) {
+        const QJsonObject summary = value.toObject();
+        ok = ok && summary.value("ok").toBool(true);
+        std::printf("%s\n", QJsonDocument(summary).toJson(QJsonDocument::Indented).constData());
+    }
+    return ok ? 0 : 1;
 }

@@ -134,10 +134,10 @@ void KClipboardMessagesTest::initTestCase()
     // C/A/x.txt, C/A/B/y.txt, links out of and inside A, and C/secret.txt.
     const QString root = QFileInfo(temp_.path()).canonicalFilePath() + "/tree";
     QVERIFY(QDir().mkpath(root + "/C/A/B"));
-    for (const QString &name : {"/C/A/x.txt", "/C/A/B/y.txt", "/C/secret.txt"}) {
+    for (const char *name : {"/C/A/x.txt", "/C/A/B/y.txt", "/C/secret.txt"}) {
         QFile file(root + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("contents of " + name.toUtf8());
+        file.write(QByteArray("contents of ") + name);
     }
     QVERIFY(QFile::link("/etc/passwd", root + "/C/A/link-out"));
     QVERIFY(QFile::link(root + "/C/secret.txt", root + "/C/A/link-up"));
@@ -257,7 +257,7 @@ void KClipboardMessagesTest::requireFileEmptiesReceiveFolder()
     const QString folder = KOLEClipboardClient::receiveFolder(34334);
     QVERIFY(folder.startsWith(temp_.path()));
     QVERIFY(QDir().mkpath(folder + "/kept-folder"));
-    for (const QString &name : {"/earlier.bin", "/.hidden"}) {
+    for (const char *name : {"/earlier.bin", "/.hidden"}) {
         QFile file(folder + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }

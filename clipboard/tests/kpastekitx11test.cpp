@@ -134,7 +134,7 @@ void KPasteKitX11Test::initTestCase()
     QVERIFY(temp_.isValid());
     QVERIFY(testImage().save(temp_.path() + "/picture.png"));
     QVERIFY(QDir().mkpath(temp_.path() + "/A/B"));
-    for (const QString &name : {"/A/x.txt", "/A/B/y z.txt"}) {
+    for (const char *name : {"/A/x.txt", "/A/B/y z.txt"}) {
         QFile file(temp_.path() + name);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }

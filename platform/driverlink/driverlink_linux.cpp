@@ -15,8 +15,7 @@
 #include <cstring>
 
 #include "driver/linux/vlusbwire.h"
-
-Q_LOGGING_CATEGORY(lcDriverLink, "zb310a.platform.driverlink")
+#include "platform/driverlink/driverlinklog.h"
 
 namespace platform {
 

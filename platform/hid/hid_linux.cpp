@@ -25,7 +25,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-Q_LOGGING_CATEGORY(lcHidLinux, "zb310a.platform.hid.linux")
+#include "platform/hid/hidlog.h"
 
 namespace platform {
 
@@ -262,7 +262,7 @@ public:
             return out;
         }
         if (!n.descriptor.ok) {
-            qCDebug(lcHidLinux) << n.node << "report descriptor rejected:" << n.descriptor.error;
+            qCDebug(lcHid) << n.node << "report descriptor rejected:" << n.descriptor.error;
             *failure = HidDescribeFailure::Descriptor;
             return out;
         }
@@ -342,7 +342,7 @@ public:
         m_monitor = udev_monitor_new_from_netlink(m_udev, "udev");
         if (!m_monitor || udev_monitor_filter_add_match_subsystem_devtype(m_monitor, "hidraw", nullptr) < 0
             || udev_monitor_enable_receiving(m_monitor) < 0) {
-            qCWarning(lcHidLinux) << "udev monitor unavailable";
+            qCWarning(lcHid) << "udev monitor unavailable";
             return false;
         }
         // Removal events come after sysfs is gone: remember the paths of every

@@ -17,8 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
-Q_LOGGING_CATEGORY(lcSecrets, "zb310a.platform.secrets")
+#include "platform/secrets/secretslog.h"
 
 namespace platform {
 namespace {

@@ -8,8 +8,6 @@
 
 #include <sodium.h>
 
-Q_LOGGING_CATEGORY(lcAccountServer, "zb310a.accountserver")
-
 QString AccountResult::text(int code)
 {
     switch (code) {

@@ -12,6 +12,11 @@
 //       Send, wait for the reply, print one JSON line:
 //       {"bytes":N,"seconds":S,"MB/s":R,"ok":true} (MB = 10^6 bytes; ok tells
 //       whether the reply matched). Exit status 0 when ok.
+//       send-payload times an echo round trip: the server sends the payload
+//       back whole, so N bytes cross the link twice in S seconds. send-file
+//       times the file's way there (the answer is a few bytes). For the
+//       transport's one-way speed against a plain-socket baseline see
+//       bench/transport.
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -176,14 +181,15 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName("zb310a-transport");
 
     QCommandLineParser parser;
-    parser.setApplicationDescription("Network transport: serve, send-payload or send-file.");
+    parser.setApplicationDescription("Network transport: serve, send-payload or send-file.\n"
+                                     "send-payload measures an echo round trip (the server sends the payload back).");
     parser.addHelpOption();
     parser.addPositionalArgument("command", "serve | send-payload | send-file");
     const QCommandLineOption portOption("port", "TCP port.", "P");
     const QCommandLineOption bindOption("bind", "Address to listen on (serve; default any).", "ADDRESS", "0.0.0.0");
     const QCommandLineOption dirOption("dir", "Folder for received files (serve; default the current folder).", "FOLDER", ".");
     const QCommandLineOption hostOption("host", "Server to send to.", "H", "127.0.0.1");
-    const QCommandLineOption bytesOption("bytes", "Payload size in bytes (send-payload).", "N");
+    const QCommandLineOption bytesOption("bytes", "Payload size in bytes (send-payload; it comes back as the reply).", "N");
     const QCommandLineOption fileOption("file", "File to send (send-file).", "F");
     const QCommandLineOption replyWaitOption("reply-wait", "How long to wait for the reply, ms.", "MS", QString::number(kDefaultReplyWaitTime));
     parser.addOptions({portOption, bindOption, dirOption, hostOption, bytesOption, fileOption, replyWaitOption});

@@ -6,19 +6,16 @@
 // payload and file transfers of its own under way, so requests for its
 // fragments, replies and file fragments all meet real state.
 //
-// Built with libFuzzer (-fsanitize=fuzzer,address) when ZB310A_BUILD_FUZZERS
-// is on; the same file with ZB310A_FUZZ_DRIVER defined becomes a plain
-// program that runs given files (or every file of given folders) once, which
-// keeps the corpus and the crash regressions as a CTest test.
+// Built with libFuzzer when ZB310A_BUILD_FUZZERS is on (scripts/fuzz.sh);
+// the normal build replays the corpus and the crash regressions through it
+// (CTest test jqnetworkfuzzer_corpus).
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
 #include "transport/jqnetworkconnect.h"
@@ -104,6 +101,9 @@ void feedConnection(const QByteArray &input)
     settings->ownRandomFlagMin = 1;
     settings->ownRandomFlagMax = 999999999;
     settings->maxFragmentSize = 1000;
+    // Small bounds, so that inputs reach them: what a connection holds for
+    // what it receives (inflated bytes counted) stays below them.
+    settings->maxReceiveBytesPerConnection = 4 * 1024 * 1024;
     settings->setFilePathProviderToDir(receivedDir);
     settings->packageSendingCallback = [](const JQNetworkConnectPointer &, qint32, qint64, qint64, qint64) {};
     settings->packageReceivingCallback = [](const JQNetworkConnectPointer &, qint32, qint64, qint64, qint64) {};
@@ -137,7 +137,14 @@ void feedConnection(const QByteArray &input)
             connect->receiveData(input.mid(offset, step));
         }
     }
+    if (connect->receiveBytesHeld() > settings->maxReceiveBytesPerConnection) {
+        std::abort();
+    }
     connect->close();
+    // Closing frees everything it held for what it received.
+    if (connect->receiveBytesHeld() != 0) {
+        std::abort();
+    }
     connect.clear();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -156,39 +163,3 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     feedConnection(input);
     return 0;
 }
-
-#ifdef ZB310A_FUZZ_DRIVER
-int main(int argc, char *argv[])
-{
-    int files = 0;
-    for (int i = 1; i < argc; ++i) {
-        QStringList paths;
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (QFileInfo(argument).isDir()) {
-            QDirIterator it(argument, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                // Notes beside the inputs are not inputs.
-                if (!path.endsWith(QLatin1String(".md"))) {
-                    paths << path;
-                }
-            }
-            paths.sort();
-        } else {
-            paths << argument;
-        }
-        for (const auto &path : paths) {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) {
-                std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
-                return 1;
-            }
-            const QByteArray input = file.readAll();
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(input.constData()), static_cast<size_t>(input.size()));
-            ++files;
-        }
-    }
-    std::printf("ran %d inputs\n", files);
-    return files > 0 ? 0 : 1;
-}
-#endif

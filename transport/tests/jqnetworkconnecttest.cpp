@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "transport/jqnetworkconnect.h"
 #include "transport/jqnetworkpackage.h"
 
@@ -36,6 +39,35 @@ QByteArray forgedFilePackage(qint32 randomFlag, const QJsonObject &meta, const Q
     return result + metaData + payload;
 }
 
+// A first fragment of a payload from the peer, compressed when asked: the
+// block is qCompress() output of the fragment.
+QByteArray peerFragment(qint32 randomFlag, qint32 total, const QByteArray &fragment, bool compressed)
+{
+    const QByteArray block = compressed ? qCompress(fragment, 9) : fragment;
+    QByteArray result(24, '\0');
+    uchar *head = reinterpret_cast<uchar *>(result.data());
+    head[0] = 0x7D;
+    head[1] = 1;
+    qToLittleEndian<qint32>(randomFlag, head + 2);
+    head[6] = 1;
+    qToLittleEndian<qint32>(-1, head + 7);
+    qToLittleEndian<qint32>(-1, head + 11);
+    head[15] = compressed ? 2 : 1;
+    qToLittleEndian<qint32>(total, head + 16);
+    qToLittleEndian<qint32>(block.size(), head + 20);
+    return result + block;
+}
+
+QByteArray noise(int size, quint32 seed)
+{
+    QRandomGenerator generator(seed);
+    QByteArray result(size, Qt::Uninitialized);
+    for (auto &byte : result) {
+        byte = static_cast<char>(generator.bounded(256));
+    }
+    return result;
+}
+
 // A payload from the peer sent behind other packages: once it has arrived,
 // everything before it has been handled.
 QByteArray probe()
@@ -43,15 +75,24 @@ QByteArray probe()
     return JQNetworkPackage::createPackagesFromPayloadData("act", "probe", {}, kPeerFlag + 999, -1, false).first()->toRawData();
 }
 
-QJsonObject fileMeta(const QString &fileName, double fileSize)
+QJsonObject fileMeta(const QString &fileName, double fileSize, int permissions = 0x6600)
 {
     QJsonObject meta;
     meta.insert("targetActionFlag", "");
     meta.insert("appendData", QJsonObject());
     meta.insert("fileName", fileName);
     meta.insert("fileSize", fileSize);
-    meta.insert("filePermissions", 0x6600);
+    if (permissions >= 0) {
+        meta.insert("filePermissions", permissions);
+    }
     return meta;
+}
+
+mode_t processUmask()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 // A listener that only hands out accepted descriptors, for the incoming side.
@@ -209,6 +250,15 @@ private slots:
     void pendingReplyFailsWhenPeerCloses();
     void compressionChoice_data();
     void compressionChoice();
+    void fragmentsOnTheWire_data();
+    void fragmentsOnTheWire();
+    void receiverAsksOncePerFragment_data();
+    void receiverAsksOncePerFragment();
+    void receiveBounds_data();
+    void receiveBounds();
+    void receiveBoundSharedByConnections();
+    void receivedFileTargets_data();
+    void receivedFileTargets();
 };
 
 void JQNetworkConnectTest::fragmentsLeaveOnlyOnRequest()
@@ -379,16 +429,21 @@ void JQNetworkConnectTest::receivedFileNames_data()
     QTest::addColumn<QString>("peerName");
     QTest::addColumn<double>("fileSize");
     QTest::addColumn<QString>("landsAs");
+    QTest::addColumn<int>("permissions"); // -1: the package carries none
 
-    QTest::newRow("plain name") << "a.txt" << 5.0 << "a.txt";
-    QTest::newRow("parent escape keeps the last component") << "../escape.txt" << 5.0 << "escape.txt";
-    QTest::newRow("absolute path keeps the last component") << "/tmp/abs.txt" << 5.0 << "abs.txt";
-    QTest::newRow("dot dot refused") << ".." << 5.0 << "";
-    QTest::newRow("dot refused") << "." << 5.0 << "";
-    QTest::newRow("empty refused") << "" << 5.0 << "";
-    QTest::newRow("more than any disk refused") << "huge.bin" << 1e18 << "";
-    QTest::newRow("negative size refused") << "neg.bin" << -5.0 << "";
-    QTest::newRow("size below the bytes sent refused") << "short.bin" << 2.0 << "";
+    QTest::newRow("plain name") << "a.txt" << 5.0 << "a.txt" << 0x6600;
+    QTest::newRow("parent escape keeps the last component") << "../escape.txt" << 5.0 << "escape.txt" << 0x6600;
+    QTest::newRow("absolute path keeps the last component") << "/tmp/abs.txt" << 5.0 << "abs.txt" << 0x6600;
+    QTest::newRow("dot dot refused") << ".." << 5.0 << "" << 0x6600;
+    QTest::newRow("dot refused") << "." << 5.0 << "" << 0x6600;
+    QTest::newRow("only dots refused") << "..." << 5.0 << "" << 0x6600;
+    QTest::newRow("empty refused") << "" << 5.0 << "" << 0x6600;
+    QTest::newRow("newline refused") << "a\nb.txt" << 5.0 << "" << 0x6600;
+    QTest::newRow("leading tilde refused") << "~user" << 5.0 << "" << 0x6600;
+    QTest::newRow("more than any disk refused") << "huge.bin" << 1e18 << "" << 0x6600;
+    QTest::newRow("negative size refused") << "neg.bin" << -5.0 << "" << 0x6600;
+    QTest::newRow("size below the bytes sent refused") << "short.bin" << 2.0 << "" << 0x6600;
+    QTest::newRow("no permissions: the usual default") << "plain.txt" << 5.0 << "plain.txt" << -1;
 }
 
 void JQNetworkConnectTest::receivedFileNames()
@@ -396,6 +451,7 @@ void JQNetworkConnectTest::receivedFileNames()
     QFETCH(QString, peerName);
     QFETCH(double, fileSize);
     QFETCH(QString, landsAs);
+    QFETCH(int, permissions);
 
     QTemporaryDir outer;
     const QString receiveDir = outer.filePath("inbox");
@@ -406,7 +462,7 @@ void JQNetworkConnectTest::receivedFileNames()
     QVERIFY(peer.accept());
     QTRY_VERIFY(side.connect->onceConnectSucceed());
 
-    peer.write(forgedFilePackage(kPeerFlag, fileMeta(peerName, fileSize), "hello"));
+    peer.write(forgedFilePackage(kPeerFlag, fileMeta(peerName, fileSize, permissions), "hello"));
     peer.write(probe());
     QTRY_VERIFY(!side.received.isEmpty() && side.received.last()->payloadData() == "probe");
     if (landsAs.isEmpty()) {
@@ -423,9 +479,12 @@ void JQNetworkConnectTest::receivedFileNames()
         QFile file(receiveDir + "/" + landsAs);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("hello"));
-        // Owner read and write whatever the peer said; never group/other write.
-        QVERIFY(file.permissions() & QFileDevice::WriteOwner);
-        QVERIFY(!(file.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)));
+        // Owner read and write whatever the peer said; never group/other
+        // write; without a word from the peer what a new file usually gets.
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(file.fileName()).constData(), &status), 0);
+        const mode_t expected = (permissions < 0) ? (0644 & ~processUmask()) : 0600;
+        QCOMPARE(status.st_mode & 07777, expected);
     }
 }
 
@@ -605,6 +664,271 @@ void JQNetworkConnectTest::compressionChoice()
     const auto package = JQNetworkPackage::takePackage(peer.buffer);
     QVERIFY(package->isCompletePackage());
     QCOMPARE(package->payloadData(), payload);
+}
+
+void JQNetworkConnectTest::fragmentsOnTheWire_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("compress");
+    QTest::addColumn<QList<int>>("encodings");
+
+    const int mib = 1024 * 1024;
+    QTest::newRow("plain, 3 fragments and a byte") << QByteArray(3 * mib + 1, 'p') << false << QList<int>{1, 1, 1, 1};
+    // (the last 5 bytes do not shrink)
+    QTest::newRow("compressible") << QByteArray(2 * mib + 5, 'c') << true << QList<int>{2, 2, 1};
+    QTest::newRow("incompressible") << noise(2 * mib + 5, 3) << true << QList<int>{1, 1, 1};
+    // After a fragment that did not shrink the rest is not tried.
+    QTest::newRow("compression given up") << noise(mib, 4) + QByteArray(2 * mib, 'z') << true << QList<int>{1, 1, 1};
+}
+
+void JQNetworkConnectTest::fragmentsOnTheWire()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, compress);
+    QFETCH(QList<int>, encodings);
+
+    RawPeer peer;
+    Side side;
+    side.settings->slowConnectThreshold = compress ? 0 : -1;
+    side.connectTo(peer.listen());
+    QVERIFY(peer.accept());
+    QTRY_VERIFY(side.connect->onceConnectSucceed());
+
+    const qint32 randomFlag = side.send(payload);
+    QVERIFY(randomFlag != 0);
+    // The fragments cut as they are asked for are the very packages the
+    // wire format builds for this payload (compression aside where it was
+    // given up).
+    const auto expected = JQNetworkPackage::createPackagesFromPayloadData("act", payload, {}, randomFlag, 1024 * 1024, compress);
+    QCOMPARE(expected.size(), encodings.size());
+    QByteArray joined;
+    for (int i = 0; i < encodings.size(); ++i) {
+        if (i > 0) {
+            peer.write(JQNetworkPackage::createDataRequestPackage(randomFlag)->toRawData());
+        }
+        QTRY_VERIFY((peer.buffer += peer.socket->readAll()).size() >= 24 && JQNetworkPackage::missingBytesForPackage(peer.buffer) == 0);
+        QCOMPARE(int(peer.buffer[15]), encodings[i]);
+        if (encodings[i] == int(expected[i]->payloadDataEncoding())) {
+            QCOMPARE(peer.buffer.left(expected[i]->toRawData().size()), expected[i]->toRawData());
+        }
+        const auto package = JQNetworkPackage::takePackage(peer.buffer);
+        joined += package->payloadData();
+    }
+    QCOMPARE(joined, payload);
+}
+
+void JQNetworkConnectTest::receiverAsksOncePerFragment_data()
+{
+    QTest::addColumn<bool>("file");
+    QTest::newRow("payload") << false;
+    QTest::newRow("file") << true;
+}
+
+void JQNetworkConnectTest::receiverAsksOncePerFragment()
+{
+    QFETCH(bool, file);
+
+    QTemporaryDir dir;
+    RawPeer peer;
+    Side side;
+    side.settings->setFilePathProviderToDir(dir.path());
+    side.connectTo(peer.listen());
+    QVERIFY(peer.accept());
+    QTRY_VERIFY(side.connect->onceConnectSucceed());
+
+    // A sender that sends each fragment only when asked, and the middle one
+    // in two halves: the receiver may ask for the next one as soon as a
+    // fragment's head is in, but never twice for one fragment.
+    const QByteArray content = noise(3000, 9);
+    QList<QByteArray> fragments;
+    for (int offset = 0; offset < content.size(); offset += 1000) {
+        const QByteArray piece = content.mid(offset, 1000);
+        if (file) {
+            fragments << forgedFilePackage(kPeerFlag, offset == 0 ? fileMeta("asked.bin", 3000) : QJsonObject{{"appendData", QJsonObject()}, {"targetActionFlag", ""}}, piece);
+        } else {
+            fragments << JQNetworkPackage::createPackagesFromPayloadData("act", content, {}, kPeerFlag, 1000, false)[offset / 1000]->toRawData();
+        }
+    }
+    const qint8 request = file ? JQNetworkPackage::FileDataRequestPackage : JQNetworkPackage::DataRequestPackage;
+    int requests = 0;
+    for (int i = 0; i < fragments.size(); ++i) {
+        if (i == 1) {
+            peer.write(fragments[i].left(40));
+            QTest::qWait(50);
+            peer.write(fragments[i].mid(40));
+        } else {
+            peer.write(fragments[i]);
+        }
+        if (i + 1 < fragments.size()) {
+            const auto asked = peer.waitFor(1);
+            QCOMPARE(asked.size(), 1);
+            QCOMPARE(asked[0]->packageFlag(), request);
+            ++requests;
+        }
+    }
+    QTRY_COMPARE(side.received.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(peer.take().size(), 0);
+    QCOMPARE(requests, 2);
+    if (file) {
+        QFile landed(side.received[0]->receivedFilePath());
+        QVERIFY(landed.open(QIODevice::ReadOnly));
+        QCOMPARE(landed.readAll(), content);
+    } else {
+        QCOMPARE(side.received[0]->payloadData(), content);
+    }
+}
+
+void JQNetworkConnectTest::receiveBounds_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<int>("requests");
+
+    // The bound of this test is 4 MiB per connection.
+    const int mib = 1024 * 1024;
+    const QByteArray zeros(mib, '\0');
+    QByteArray bomb;
+    for (int i = 0; i < 6; ++i) {
+        bomb += peerFragment(kPeerFlag + i, mib + 1, zeros, true);
+    }
+    QByteArray three;
+    for (int i = 0; i < 3; ++i) {
+        three += peerFragment(kPeerFlag + i, mib + 1, zeros, true);
+    }
+    QByteArray held;
+    for (int i = 0; i < 5; ++i) {
+        held += JQNetworkPackage::createPackagesFromPayloadData("act", QByteArray(mib, 'h'), {}, kPeerFlag + i, -1, false).first()->toRawData();
+    }
+
+    // Compressed zeros are counted as what they inflate to.
+    QTest::newRow("unfinished payloads of compressed zeros") << bomb << true << 3;
+    QTest::newRow("unfinished payloads within the bound") << three << false << 3;
+    QTest::newRow("a first fragment announcing more") << peerFragment(kPeerFlag, 64 * mib, "tiny", false) << true << 0;
+    QTest::newRow("one whole package inflating to more") << peerFragment(kPeerFlag, 6 * mib, QByteArray(6 * mib, '\0'), true) << true << 0;
+    // Whole packages count until whoever got them lets go (here the test
+    // keeps every one).
+    QTest::newRow("whole payloads the application still holds") << held << true << 0;
+}
+
+void JQNetworkConnectTest::receiveBounds()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(bool, closes);
+    QFETCH(int, requests);
+
+    RawPeer peer;
+    Side side;
+    side.settings->maxReceiveBytesPerConnection = 4 * 1024 * 1024;
+    side.connectTo(peer.listen());
+    QVERIFY(peer.accept());
+    QTRY_VERIFY(side.connect->onceConnectSucceed());
+
+    peer.write(stream);
+    if (closes) {
+        QTRY_COMPARE(side.readyToDelete, 1);
+        // Everything the connection held for it is freed at once.
+        side.received.clear();
+        QCOMPARE(side.connect->receiveBytesHeld(), qint64(0));
+        QCOMPARE(peer.waitFor(requests + 1, 300).size(), requests);
+    } else {
+        QCOMPARE(peer.waitFor(requests).size(), requests);
+        QCOMPARE(side.connect->receiveBytesHeld(), qint64(requests) * (1024 * 1024 + 1));
+        QVERIFY(!side.connect->isAbandonTcpSocket());
+        side.connect->close();
+        QCOMPARE(side.connect->receiveBytesHeld(), qint64(0));
+    }
+}
+
+void JQNetworkConnectTest::receiveBoundSharedByConnections()
+{
+    // Two connections of one side share its total bound: what one holds is
+    // missing for the other.
+    const auto shared = QSharedPointer<JQNetworkReceiveBudget>::create(3 * 1024 * 1024);
+    RawPeer peerA;
+    RawPeer peerB;
+    Side a;
+    Side b;
+    a.settings->receiveBudget = shared;
+    b.settings->receiveBudget = shared;
+    a.connectTo(peerA.listen());
+    b.connectTo(peerB.listen());
+    QVERIFY(peerA.accept());
+    QVERIFY(peerB.accept());
+    QTRY_VERIFY(a.connect->onceConnectSucceed() && b.connect->onceConnectSucceed());
+
+    // A first fragment reserves its whole payload.
+    const QByteArray mib(1024 * 1024, 'x');
+    peerA.write(peerFragment(kPeerFlag, 2 * mib.size(), mib, false));
+    QCOMPARE(peerA.waitFor(1).size(), 1);
+    QCOMPARE(shared->used(), qint64(2 * mib.size()));
+    peerB.write(peerFragment(kPeerFlag, 2 * mib.size(), mib, false));
+    QTRY_COMPARE(b.readyToDelete, 1);
+    QCOMPARE(a.readyToDelete, 0);
+    a.connect->close();
+    QCOMPARE(shared->used(), qint64(0));
+}
+
+void JQNetworkConnectTest::receivedFileTargets_data()
+{
+    QTest::addColumn<QString>("atTarget");
+    QTest::addColumn<bool>("lands");
+
+    QTest::newRow("a regular file is replaced") << "file" << true;
+    QTest::newRow("a symbolic link to a file outside") << "symlink" << false;
+    QTest::newRow("a hard link to a file outside") << "hardlink" << false;
+    QTest::newRow("a FIFO (must not block)") << "fifo" << false;
+    QTest::newRow("a folder") << "folder" << false;
+}
+
+void JQNetworkConnectTest::receivedFileTargets()
+{
+    QFETCH(QString, atTarget);
+    QFETCH(bool, lands);
+
+    // What a local process can put at the name a received file will take.
+    QTemporaryDir outer;
+    const QString inbox = outer.filePath("inbox");
+    QVERIFY(QDir().mkpath(inbox));
+    const QString outside = outer.filePath("outside.txt");
+    QFile precious(outside);
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.write("precious");
+    precious.close();
+    const QByteArray target = QFile::encodeName(inbox + "/target.bin");
+    if (atTarget == "file") {
+        QFile old(inbox + "/target.bin");
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    } else if (atTarget == "symlink") {
+        QVERIFY(QFile::link(outside, inbox + "/target.bin"));
+    } else if (atTarget == "hardlink") {
+        QCOMPARE(::link(QFile::encodeName(outside).constData(), target.constData()), 0);
+    } else if (atTarget == "fifo") {
+        QCOMPARE(::mkfifo(target.constData(), 0600), 0);
+    } else {
+        QVERIFY(QDir().mkpath(inbox + "/target.bin"));
+    }
+
+    RawPeer peer;
+    Side side;
+    side.settings->setFilePathProviderToDir(inbox);
+    side.connectTo(peer.listen());
+    QVERIFY(peer.accept());
+    QTRY_VERIFY(side.connect->onceConnectSucceed());
+
+    peer.write(forgedFilePackage(kPeerFlag, fileMeta("target.bin", 5), "EVIL!"));
+    peer.write(probe());
+    QTRY_VERIFY(!side.received.isEmpty() && side.received.last()->payloadData() == "probe");
+    QCOMPARE(side.received.size(), lands ? 2 : 1);
+    QVERIFY(precious.open(QIODevice::ReadOnly));
+    QCOMPARE(precious.readAll(), QByteArray("precious"));
+    if (lands) {
+        QFile landed(inbox + "/target.bin");
+        QVERIFY(landed.open(QIODevice::ReadOnly));
+        QCOMPARE(landed.readAll(), QByteArray("EVIL!"));
+    }
+    QVERIFY(!side.connect->isAbandonTcpSocket());
 }
 
 QTEST_GUILESS_MAIN(JQNetworkConnectTest)

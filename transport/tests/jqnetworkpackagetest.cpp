@@ -427,6 +427,15 @@ void JQNetworkPackageTest::safeFileName_data()
     QTest::newRow("trailing slash") << "dir/" << "";
     QTest::newRow("ends in dot dot") << "a/.." << "";
     QTest::newRow("nul inside") << QString("a") + QChar(0) + "b" << "";
+    QTest::newRow("newline inside") << "report\nforged line.txt" << "";
+    QTest::newRow("carriage return") << "a\rb" << "";
+    QTest::newRow("escape character") << QString("a") + QChar(0x1B) + "[2Jb" << "";
+    QTest::newRow("leading tilde") << "~root" << "";
+    QTest::newRow("tilde after a folder") << "x/~" << "";
+    QTest::newRow("three dots") << "..." << "";
+    QTest::newRow("only dots") << "dir/....." << "";
+    QTest::newRow("tilde inside is fine") << "notes~.txt" << "notes~.txt";
+    QTest::newRow("leading dot is fine") << ".hidden" << ".hidden";
 }
 
 void JQNetworkPackageTest::safeFileName()

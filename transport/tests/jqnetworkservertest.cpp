@@ -4,9 +4,20 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <memory>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "transport/jqnetworkclient.h"
 #include "transport/jqnetworkconnect.h"
@@ -99,6 +110,52 @@ struct Outcomes
     }
 };
 
+// A server without processors that answers every payload with "pong".
+JQNetworkServerSharedPointer pongServer(const std::function<void(JQNetworkServerSettings &)> &configure = nullptr)
+{
+    auto server = JQNetworkServer::createServer(0, QHostAddress::LocalHost);
+    server->serverSettings()->packageReceivedCallback = [](const JQNetworkConnectPointer &connect, const JQNetworkPackageSharedPointer &package) {
+        if (connect) {
+            connect->replyPayloadData(package->randomFlag(), "pong", {});
+        }
+    };
+    if (configure) {
+        configure(*server->serverSettings());
+    }
+    return server->begin() ? server : JQNetworkServerSharedPointer();
+}
+
+// A plain socket from a chosen loopback address: a peer of its own.
+struct RawClient
+{
+    QTcpSocket socket;
+
+    bool connectTo(quint16 port, const QString &from = QStringLiteral("127.0.0.1"))
+    {
+        socket.bind(QHostAddress(from), 0);
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(3000);
+    }
+    // One small payload and its reply.
+    bool roundTrip()
+    {
+        socket.write(JQNetworkPackage::createPackagesFromPayloadData(QString(), "ping", {}, 7, -1, false).first()->toRawData());
+        QByteArray buffer;
+        return QTest::qWaitFor([&]() {
+            buffer += socket.readAll();
+            return JQNetworkPackage::missingBytesForPackage(buffer) == 0 && socket.state() == QAbstractSocket::ConnectedState;
+        }, 3000) && JQNetworkPackage::takePackage(buffer)->payloadData() == "pong";
+    }
+    // The server ended the connection.
+    bool closedByServer(int timeout = 3000)
+    {
+        return QTest::qWaitFor([&]() {
+            socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        }, timeout);
+    }
+};
+
 JQNetworkClientSharedPointer startedClient(bool fileTransfer = false, int replyWaitTime = 2000)
 {
     auto client = JQNetworkClient::createClient(fileTransfer);
@@ -126,6 +183,9 @@ private slots:
     void serverWithoutProcessorsUsesCallback();
     void clientNeedsBegin();
     void waitForCreateConnect();
+    void connectionCaps();
+    void idleConnectionsClosed();
+    void acceptingPausesWithoutDescriptors();
 };
 
 void JQNetworkServerTest::availableSlots()
@@ -339,6 +399,125 @@ void JQNetworkServerTest::waitForCreateConnect()
     QVERIFY(client->waitForCreateConnect("127.0.0.1", server->serverPort(), 3000));
     QVERIFY(client->containsConnect("127.0.0.1", server->serverPort()));
     QVERIFY(client->getConnect("127.0.0.1", server->serverPort()));
+}
+
+void JQNetworkServerTest::connectionCaps()
+{
+    auto server = pongServer([](JQNetworkServerSettings &settings) {
+        settings.maxConnectionsPerAddress = 2;
+        settings.maxConnections = 3;
+    });
+    QVERIFY(server);
+    const quint16 port = server->serverPort();
+
+    // Two from one address are served, a third from it is closed at once.
+    RawClient a1, a2, a3;
+    QVERIFY(a1.connectTo(port) && a1.roundTrip());
+    QVERIFY(a2.connectTo(port) && a2.roundTrip());
+    QVERIFY(a3.connectTo(port));
+    QVERIFY(a3.closedByServer());
+    QVERIFY(a1.roundTrip());
+
+    // Another address still gets in, up to the total.
+    RawClient b1, b2;
+    QVERIFY(b1.connectTo(port, "127.0.0.2") && b1.roundTrip());
+    QVERIFY(b2.connectTo(port, "127.0.0.2"));
+    QVERIFY(b2.closedByServer());
+
+    // A place freed is taken again.
+    a1.socket.abort();
+    RawClient b3;
+    QVERIFY(QTest::qWaitFor([&]() {
+        b3.socket.abort();
+        return b3.connectTo(port, "127.0.0.2") && b3.roundTrip();
+    }, 5000));
+}
+
+void JQNetworkServerTest::idleConnectionsClosed()
+{
+    auto server = pongServer([](JQNetworkServerSettings &settings) { settings.idleConnectionTimeout = 300; });
+    QVERIFY(server);
+
+    RawClient idle, busy;
+    QVERIFY(idle.connectTo(server->serverPort()));
+    QVERIFY(busy.connectTo(server->serverPort()));
+    QElapsedTimer timer;
+    timer.start();
+    // The busy one exchanges a package every 100 ms and stays.
+    while (timer.elapsed() < 1200) {
+        QVERIFY(busy.roundTrip());
+        QTest::qWait(100);
+    }
+    QVERIFY(idle.closedByServer(2000));
+    QVERIFY(busy.roundTrip());
+}
+
+void JQNetworkServerTest::acceptingPausesWithoutDescriptors()
+{
+    auto server = pongServer([](JQNetworkServerSettings &settings) {
+        settings.maxConnectionsPerAddress = -1;
+        settings.maxConnections = -1;
+    });
+    QVERIFY(server);
+    const quint16 port = server->serverPort();
+
+    // Another process (its own descriptors) opens 30 connections once told
+    // to; it only makes system calls, as a child of a threaded process must.
+    int go[2];
+    QCOMPARE(::pipe(go), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        char byte;
+        if (::read(go[0], &byte, 1) == 1) {
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            for (int i = 0; i < 30; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address));
+            }
+        }
+        for (;;) {
+            ::pause();
+        }
+    }
+    QVERIFY(child > 0);
+
+    // This process keeps only a few descriptors: the server runs out of them
+    // with connections still waiting in its backlog. It must not spin on
+    // them.
+    rlimit saved = {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int inUse = QDir("/proc/self/fd").entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System).size();
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(inUse + 12);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    QCOMPARE(::write(go[1], "g", 1), ssize_t(1));
+
+    QTest::qWait(800);
+    auto cpuMs = []() {
+        rusage usage = {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    };
+    const double before = cpuMs();
+    QTest::qWait(1000);
+    const double busy = cpuMs() - before;
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(go[0]);
+    ::close(go[1]);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    QVERIFY2(busy < 300, qPrintable(QStringLiteral("%1 ms of CPU in one second without descriptors").arg(busy)));
+
+    // Once there are descriptors again, it accepts again.
+    RawClient late;
+    QVERIFY(QTest::qWaitFor([&]() {
+        late.socket.abort();
+        return late.connectTo(port) && late.roundTrip();
+    }, 5000));
 }
 
 QTEST_GUILESS_MAIN(JQNetworkServerTest)

@@ -9,7 +9,7 @@
 
 #include <thread>
 
-Q_LOGGING_CATEGORY(lcThreadPool, "zb310a.threadpool")
+#include "transport/threadpool/threadpoollog.h"
 
 namespace {
 // A runner that ran a batch of more than kBurstCallbackCount closures less than

@@ -1,8 +1,26 @@
 #include "app/device/tests/devicetestsupport.h"
 #include "app/device/finterruputread.h"
 
-#include <QSignalSpy>
 #include <QTest>
+
+// The reader's signals, recorded on the test's thread through queued
+// connections: a QSignalSpy would record them on the reader's thread while
+// the test reads it. After the reader ended, deliver() hands over the rest.
+class ReaderSpy : public QObject
+{
+public:
+    explicit ReaderSpy(FInterruputRead *reader)
+    {
+        connect(reader, &FInterruputRead::postMsg, this, [this](const QString &msg) { msgs.append(msg); },
+                Qt::QueuedConnection);
+        connect(reader, &FInterruputRead::sigData, this, [this](int x, int y) { data.append({x, y}); },
+                Qt::QueuedConnection);
+    }
+    void deliver() { QCoreApplication::sendPostedEvents(this); }
+
+    QStringList msgs;
+    QList<QList<QVariant>> data;
+};
 
 class FInterruputReadTest : public QObject
 {
@@ -20,17 +38,16 @@ private Q_SLOTS:
         sim->setSlot(1, 0x55667788);
         FInterruputRead reader;
         reader.setProductId(0x2030);
-        QSignalSpy msgs(&reader, &FInterruputRead::postMsg);
-        QSignalSpy data(&reader, &FInterruputRead::sigData);
+        ReaderSpy spy(&reader);
         reader.start();
-        QTRY_COMPARE_WITH_TIMEOUT(msgs.size(), 1, 5000);
-        QCOMPARE(msgs[0][0].toString(), QStringLiteral("open device"));
+        QTRY_COMPARE_WITH_TIMEOUT(spy.msgs.size(), 1, 5000);
+        QCOMPARE(spy.msgs[0], QStringLiteral("open device"));
         sim->switchToSlot(1, 10, 20);      // to another computer: nothing here
         sim->switchToSlot(0, 1300, 65535); // back, at (1300, 65535)
-        QTRY_COMPARE_WITH_TIMEOUT(data.size(), 1, 5000);
-        QCOMPARE(data[0], (QList<QVariant>{1300, 65535}));
-        QCOMPARE(msgs.size(), 2);
-        QCOMPARE(msgs[1][0].toString(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(spy.data.size(), 1, 5000);
+        QCOMPARE(spy.data[0], (QList<QVariant>{1300, 65535}));
+        QCOMPARE(spy.msgs.size(), 2);
+        QCOMPARE(spy.msgs[1], QString());
         reader.stop();
         QVERIFY(reader.wait(5000));
     }
@@ -39,14 +56,15 @@ private Q_SLOTS:
     {
         SimFixture sim;
         FInterruputRead reader;
-        QSignalSpy msgs(&reader, &FInterruputRead::postMsg);
+        ReaderSpy spy(&reader);
         reader.start();
-        QTRY_COMPARE_WITH_TIMEOUT(msgs.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.msgs.size(), 1, 5000);
         sim->unplug(0);
         QVERIFY(reader.wait(5000));
-        QCOMPARE(msgs.size(), 1 + 4);
-        for (int i = 1; i < msgs.size(); ++i)
-            QCOMPARE(msgs[i][0].toString(), QStringLiteral("[error] readfile"));
+        spy.deliver();
+        QCOMPARE(spy.msgs.size(), 1 + 4);
+        for (int i = 1; i < spy.msgs.size(); ++i)
+            QCOMPARE(spy.msgs[i], QStringLiteral("[error] readfile"));
     }
 
     void openFailsAfterSixAttempts()
@@ -54,11 +72,12 @@ private Q_SLOTS:
         SimFixture sim(false);
         LogRecorder log;
         FInterruputRead reader;
-        QSignalSpy msgs(&reader, &FInterruputRead::postMsg);
+        ReaderSpy spy(&reader);
         reader.start();
         QVERIFY(reader.wait(5000));
+        spy.deliver();
         QVERIFY(log.lines().contains("interrputRead initDevice error"));
-        QCOMPARE(msgs.size(), 0);
+        QCOMPARE(spy.msgs.size(), 0);
         QCOMPARE(clock->total(), 5 * 1000);
     }
 
@@ -71,10 +90,10 @@ private Q_SLOTS:
                 sim->plug(0);
         };
         FInterruputRead reader;
-        QSignalSpy msgs(&reader, &FInterruputRead::postMsg);
+        ReaderSpy spy(&reader);
         reader.start();
-        QTRY_COMPARE_WITH_TIMEOUT(msgs.size(), 1, 5000);
-        QCOMPARE(msgs[0][0].toString(), QStringLiteral("open device"));
+        QTRY_COMPARE_WITH_TIMEOUT(spy.msgs.size(), 1, 5000);
+        QCOMPARE(spy.msgs[0], QStringLiteral("open device"));
     }
 
     // At exit the blocked read ends and the thread is joined, with no error
@@ -83,12 +102,13 @@ private Q_SLOTS:
     {
         SimFixture sim;
         auto reader = std::make_unique<FInterruputRead>();
-        QSignalSpy msgs(reader.get(), &FInterruputRead::postMsg);
+        ReaderSpy spy(reader.get());
         reader->start();
-        QTRY_COMPARE_WITH_TIMEOUT(msgs.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.msgs.size(), 1, 5000);
         QVERIFY(reader->isRunning());
         reader.reset(); // destructor: stop and join
-        QCOMPARE(msgs.size(), 1);
+        spy.deliver();
+        QCOMPARE(spy.msgs.size(), 1);
     }
 
     void stopBeforeTheChannelOpens()

@@ -61,9 +61,16 @@ struct Fixture
     }
     ~Fixture()
     {
+        stopService();
+        ::close(feedFd);
+    }
+    // Ends the service thread; what it owns may be read here afterwards.
+    void stopService()
+    {
+        if (!thread.joinable())
+            return;
         service->stop();
         thread.join();
-        ::close(feedFd);
     }
     void feed(const QByteArray &report) { QVERIFY(::send(feedFd, report.constData(), size_t(report.size()), 0) == report.size()); }
     QStringList logLines()
@@ -238,7 +245,9 @@ private slots:
         Fixture f;
         ::shutdown(f.feedFd, SHUT_RDWR);
         QTRY_VERIFY(f.logLines().join('\n').contains(QStringLiteral("scripted: closed; no longer read")));
-        QTRY_COMPARE(f.service->sourceCount(), size_t(0));
+        // The source list belongs to the service thread.
+        f.stopService();
+        QCOMPARE(f.service->sourceCount(), size_t(0));
     }
 };
 

@@ -1,6 +1,6 @@
 // libFuzzer harness of the report-descriptor parser: descriptors come from
 // devices, so any byte string must parse or be refused without harm.
-// Crash inputs found here become rows of the parser test's "broken" table.
+// Crash inputs are kept in fuzz/regressions/ and replayed by every build.
 #include "platform/hid/hiddescriptorparser.h"
 
 #include <cstddef>
