@@ -1,5 +1,10 @@
 #include "discovery/jqnetworklan.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -9,6 +14,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QNetworkDatagram>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
@@ -44,10 +50,9 @@ const QHostAddress kAllOnes(QStringLiteral("255.255.255.255"));
 constexpr int kRefreshEntriesEveryPasses = 12;
 constexpr int kSetUpSocketEveryPasses = 3;
 
-// Nodes are kept for a few seconds only, but a flood of made-up node marks
-// would still grow the table without bound; no real LAN has this many copies
-// of the program running.
-constexpr int kMaxLanNodes = 1024;
+// A datagram of a real node is a few hundred bytes; a node whose datagrams
+// are far larger holds its place in the table only while there is room.
+constexpr int kOrdinaryDatagramBytes = 4 * 1024;
 
 // Malformed datagrams are logged; a datagram may be up to 64 KiB of anything,
 // so only its start goes into the log.
@@ -59,6 +64,20 @@ constexpr unsigned long kOfflineLingerMs = 100;
 QByteArray loggable(const QByteArray &datagram)
 {
     return datagram.size() > kLoggedDatagramBytes ? datagram.left(kLoggedDatagramBytes) + "..." : datagram;
+}
+
+// 32 lowercase hex digits, as every node mark summary is made.
+bool isNodeMark(const QString &text)
+{
+    if (text.size() != 32) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 quint32 ipv4(const QHostAddress &address)
@@ -98,9 +117,84 @@ QSharedPointer<JQNetworkThreadPool> takeThreadPool(int threadCount)
 
 } // namespace
 
+// The node marks heard in this check-loop pass and the two before it, as
+// three Bloom filters of fixed size: whatever the flood, they take 384 KiB,
+// and tell a node that keeps announcing itself from a mark made up for one
+// datagram. The bit positions come from a hash keyed with a random secret,
+// so marks cannot be made up to look heard.
+class JQNetworkLan::HeardMarks
+{
+public:
+    HeardMarks()
+    {
+        key_.resize(16);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(key_.data()), 4);
+        for (auto &generation : generations_) {
+            generation.assign(kWords, 0);
+        }
+    }
+
+    void nextPass()
+    {
+        current_ = (current_ + 1) % int(generations_.size());
+        std::fill(generations_[size_t(current_)].begin(), generations_[size_t(current_)].end(), 0);
+    }
+
+    void add(const QString &mark)
+    {
+        auto &bits = generations_[size_t(current_)];
+        for (const quint32 position : positions(mark)) {
+            bits[position / 64] |= quint64(1) << (position % 64);
+        }
+    }
+
+    // Heard in one of the two passes before this one.
+    bool heardBefore(const QString &mark) const
+    {
+        const auto at = positions(mark);
+        for (int generation = 0; generation < int(generations_.size()); ++generation) {
+            if (generation == current_) {
+                continue;
+            }
+            const auto &bits = generations_[size_t(generation)];
+            if (std::all_of(at.begin(), at.end(),
+                            [&](quint32 p) { return bits[p / 64] & (quint64(1) << (p % 64)); })) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    // 2^20 bits each: under a flood of 20,000 marks a pass, about 1 made-up
+    // mark in 17,000 passes for heard.
+    static constexpr quint32 kBits = 1u << 20;
+    static constexpr size_t kWords = kBits / 64;
+
+    std::array<quint32, 4> positions(const QString &mark) const
+    {
+        QCryptographicHash hash(QCryptographicHash::Md5);
+        hash.addData(key_);
+        hash.addData(mark.toLatin1());
+        const QByteArray digest = hash.result();
+        std::array<quint32, 4> result;
+        for (size_t i = 0; i < result.size(); ++i) {
+            quint32 word;
+            std::memcpy(&word, digest.constData() + 4 * i, sizeof word);
+            result[i] = word & (kBits - 1);
+        }
+        return result;
+    }
+
+    QByteArray key_;
+    std::array<std::vector<quint64>, 3> generations_;
+    int current_ = 0;
+};
+
 JQNetworkLan::JQNetworkLan(const JQNetworkLanSettings &settings, QObject *parent)
     : QObject(parent)
     , settings_(settings)
+    , heardMarks_(new HeardMarks)
 {
 }
 
@@ -121,8 +215,11 @@ JQNetworkLan::~JQNetworkLan()
         QList<JQNetworkLanNode> nodes;
         {
             QMutexLocker locker(&mutex_);
-            nodes = availableLanNodes_.values();
+            for (const auto &entry : qAsConst(availableLanNodes_)) {
+                nodes.push_back(entry.node);
+            }
             availableLanNodes_.clear();
+            tableBytes_ = 0;
         }
         for (const auto &node : nodes) {
             if (settings_.lanNodeOfflineCallback) {
@@ -342,6 +439,8 @@ void JQNetworkLan::checkLoop()
 {
     runInLanThread([this]() {
         ++checkLoopCounter_;
+        heardMarks_->nextPass();
+        logDroppedSummary();
         if (!(checkLoopCounter_ % kRefreshEntriesEveryPasses)) {
             refreshLanAddressEntries();
         }
@@ -354,8 +453,9 @@ void JQNetworkLan::checkLoop()
         {
             QMutexLocker locker(&mutex_);
             for (auto it = availableLanNodes_.begin(); it != availableLanNodes_.end();) {
-                if ((now - it->lastActiveTime) >= settings_.lanNodeTimeoutInterval) {
-                    expired.push_back(*it);
+                if ((now - it->node.lastActiveTime) >= settings_.lanNodeTimeoutInterval) {
+                    expired.push_back(it->node);
+                    tableBytes_ -= it->datagramBytes;
                     it = availableLanNodes_.erase(it);
                 } else {
                     ++it;
@@ -415,7 +515,12 @@ void JQNetworkLan::setAppendData(const QVariant &appendData)
 QList<JQNetworkLanNode> JQNetworkLan::availableLanNodes()
 {
     QMutexLocker locker(&mutex_);
-    return availableLanNodes_.values();
+    QList<JQNetworkLanNode> nodes;
+    nodes.reserve(availableLanNodes_.size());
+    for (const auto &entry : qAsConst(availableLanNodes_)) {
+        nodes.push_back(entry.node);
+    }
+    return nodes;
 }
 
 void JQNetworkLan::clearCallbacks()
@@ -476,36 +581,88 @@ void JQNetworkLan::processDatagram(const QByteArray &datagram)
     runInLanThread([this, datagram]() { onDatagram(datagram); }, true);
 }
 
+bool JQNetworkLan::mayLogDropped()
+{
+    if (droppedLogLines_ < kMaxDroppedLogLinesPerPass) {
+        ++droppedLogLines_;
+        return true;
+    }
+    ++droppedLogLinesLeftOut_;
+    return false;
+}
+
+void JQNetworkLan::logDroppedSummary()
+{
+    if (droppedLogLinesLeftOut_) {
+        qCWarning(lcLan) << "dropped" << droppedLogLinesLeftOut_ << "more datagrams without a log line each";
+    }
+    droppedLogLines_ = 0;
+    droppedLogLinesLeftOut_ = 0;
+}
+
+bool JQNetworkLan::mayAnswerFeedback()
+{
+    const qint64 now = currentTime();
+    if (now - feedbackWindowStart_ >= 1000 || now < feedbackWindowStart_) {
+        feedbackWindowStart_ = now;
+        feedbacksInWindow_ = 0;
+    }
+    return feedbacksInWindow_++ < kMaxFeedbacksPerSecond;
+}
+
+void JQNetworkLan::refuseNode(const QString &nodeMarkSummary)
+{
+    if (mayLogDropped()) {
+        qCWarning(lcLan) << "node table full, ignoring node" << nodeMarkSummary;
+    }
+}
+
 void JQNetworkLan::onDatagram(const QByteArray &datagram)
 {
     using namespace JQNetworkLanDatagram;
     const auto object = QJsonDocument::fromJson(datagram).object();
 
     const auto nodeMarkSummary = object.value(kNodeMarkSummary).toString();
-    const auto dutyMark = object.value(kDutyMark).toString();
+    const auto dutyMarkValue = object.value(kDutyMark);
+    const auto dutyMark = dutyMarkValue.toString();
     const auto dataPackageIndex = object.value(kDataPackageIndex).toInt();
     const auto requestOffline = object.value(kRequestOffline).toBool();
     const auto requestFeedback = object.value(kRequestFeedback).toBool();
-    const auto appendData = object.value(kAppendData).toVariant();
 
-    if (nodeMarkSummary.isEmpty()) {
-        qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data1:" << loggable(datagram);
+    // The node's identity, as every node makes it.
+    if (!isNodeMark(nodeMarkSummary)) {
+        if (mayLogDropped()) {
+            qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data1:" << loggable(datagram);
+        }
         return;
     }
-    if (!dataPackageIndex) {
-        qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data2:" << loggable(datagram);
+    if (dataPackageIndex <= 0) {
+        if (mayLogDropped()) {
+            qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data2:" << loggable(datagram);
+        }
         return;
     }
-    // Entries that are not IPv4 addresses name nothing a reply could go to.
+    // Entries that are not IPv4 addresses name nothing a reply could go to;
+    // no computer has more addresses than are read.
     QList<QHostAddress> ipList;
-    for (const auto &value : object.value(kIpList).toArray()) {
-        const auto address = parseIpv4(value);
+    const auto ipValues = object.value(kIpList).toArray();
+    for (int i = 0; i < ipValues.size() && i < kMaxIpListEntries; ++i) {
+        const auto address = parseIpv4(ipValues.at(i));
         if (!address.isNull()) {
             ipList.push_back(address);
         }
     }
     if (ipList.isEmpty()) {
-        qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data3:" << loggable(datagram);
+        if (mayLogDropped()) {
+            qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data3:" << loggable(datagram);
+        }
+        return;
+    }
+    // Its application text: a string, as every node sends it, of a sane length.
+    if (!dutyMarkValue.isString() || dutyMark.size() > kMaxDutyMarkChars) {
+        if (mayLogDropped()) {
+            qCDebug(lcLan) << "JQNetworkLan::onUdpSocketReadyRead: error data1:" << loggable(datagram);
+        }
         return;
     }
 
@@ -517,7 +674,8 @@ void JQNetworkLan::onDatagram(const QByteArray &datagram)
             if (it == availableLanNodes_.end()) {
                 return;
             }
-            node = *it;
+            node = it->node;
+            tableBytes_ -= it->datagramBytes;
             availableLanNodes_.erase(it);
         }
         if (settings_.lanNodeOfflineCallback) {
@@ -529,16 +687,81 @@ void JQNetworkLan::onDatagram(const QByteArray &datagram)
         return;
     }
 
+    const bool heardBefore = heardMarks_->heardBefore(nodeMarkSummary);
+    heardMarks_->add(nodeMarkSummary);
+
     const qint64 now = currentTime();
+    const int datagramBytes = datagram.size();
     JQNetworkLanNode node;
+    QList<JQNetworkLanNode> displaced;
     bool isNew = false;
     bool appendDataChanged = false;
     {
         QMutexLocker locker(&mutex_);
+
+        // Makes room for bytes more, evicting the nodes whose place is not
+        // protected: first those not heard a second time (oldest first), then
+        // those silent for half the time-out (stalest first), then those with
+        // outsized datagrams (largest first). Nothing is evicted when that
+        // would not make enough room.
+        const auto makeRoom = [&](qint64 bytes, int nodes, const QString &keep) {
+            const qint64 bytesOver = tableBytes_ + bytes - kMaxLanNodeBytes;
+            const int nodesOver = availableLanNodes_.size() + nodes - kMaxLanNodes;
+            if (bytesOver <= 0 && nodesOver <= 0) {
+                return true;
+            }
+            struct Candidate
+            {
+                int tier;
+                qint64 order;
+                QString mark;
+                int bytes;
+            };
+            std::vector<Candidate> candidates;
+            for (auto it = availableLanNodes_.cbegin(); it != availableLanNodes_.cend(); ++it) {
+                if (it.key() == keep) {
+                    continue;
+                }
+                const qint64 silent = now - it->node.lastActiveTime;
+                if (!it->announcedAgain) {
+                    candidates.push_back({0, it->node.lastActiveTime, it.key(), it->datagramBytes});
+                } else if (silent * 2 >= settings_.lanNodeTimeoutInterval) {
+                    candidates.push_back({1, it->node.lastActiveTime, it.key(), it->datagramBytes});
+                } else if (it->datagramBytes > kOrdinaryDatagramBytes) {
+                    candidates.push_back({2, -qint64(it->datagramBytes), it.key(), it->datagramBytes});
+                }
+            }
+            std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+                return a.tier != b.tier ? a.tier < b.tier : a.order < b.order;
+            });
+            qint64 freedBytes = 0;
+            int freedNodes = 0;
+            size_t needed = 0;
+            while (needed < candidates.size() && (freedBytes < bytesOver || freedNodes < nodesOver)) {
+                freedBytes += candidates[needed].bytes;
+                ++freedNodes;
+                ++needed;
+            }
+            if (freedBytes < bytesOver || freedNodes < nodesOver) {
+                return false;
+            }
+            for (size_t i = 0; i < needed; ++i) {
+                auto it = availableLanNodes_.find(candidates[i].mark);
+                displaced.push_back(it->node);
+                tableBytes_ -= it->datagramBytes;
+                availableLanNodes_.erase(it);
+            }
+            return true;
+        };
+
         auto it = availableLanNodes_.find(nodeMarkSummary);
         if (it == availableLanNodes_.end()) {
-            if (availableLanNodes_.size() >= kMaxLanNodes) {
-                qCWarning(lcLan) << "node table full, ignoring node" << nodeMarkSummary.left(64);
+            // A full table takes a node only when it keeps announcing itself.
+            const bool full = availableLanNodes_.size() >= kMaxLanNodes
+                              || tableBytes_ + datagramBytes > kMaxLanNodeBytes;
+            if (full && (!heardBefore || !makeRoom(datagramBytes, 1, nodeMarkSummary))) {
+                locker.unlock();
+                refuseNode(nodeMarkSummary);
                 return;
             }
             node.nodeMarkSummary = nodeMarkSummary;
@@ -546,22 +769,41 @@ void JQNetworkLan::onDatagram(const QByteArray &datagram)
             node.dataPackageIndex = dataPackageIndex;
             node.lastActiveTime = now;
             node.ipList = ipList;
-            node.appendData = appendData;
+            node.appendData = object.value(kAppendData).toVariant();
             node.matchAddress = matchAddress(ipList, lanAddressEntries_);
             node.isSelf = nodeMarkSummary == nodeMarkSummary_;
-            availableLanNodes_.insert(nodeMarkSummary, node);
+            // Heard in an earlier pass too, it has shown that it keeps announcing itself.
+            availableLanNodes_.insert(nodeMarkSummary, {node, datagramBytes, heardBefore});
+            tableBytes_ += datagramBytes;
             isNew = true;
         } else {
-            if (dataPackageIndex <= it->dataPackageIndex) {
+            if (dataPackageIndex <= it->node.dataPackageIndex) {
                 return;
             }
-            appendDataChanged = it->appendData != appendData;
-            it->lastActiveTime = now;
-            it->dataPackageIndex = dataPackageIndex;
-            it->ipList = ipList;
-            it->appendData = appendData;
-            it->matchAddress = matchAddress(ipList, lanAddressEntries_);
-            node = *it;
+            // A node that grows past what the table may hold is not refreshed.
+            if (!makeRoom(datagramBytes - it->datagramBytes, 0, nodeMarkSummary)) {
+                locker.unlock();
+                refuseNode(nodeMarkSummary);
+                return;
+            }
+            it = availableLanNodes_.find(nodeMarkSummary);
+            const auto appendData = object.value(kAppendData).toVariant();
+            appendDataChanged = it->node.appendData != appendData;
+            it->node.lastActiveTime = now;
+            it->node.dataPackageIndex = dataPackageIndex;
+            it->node.ipList = ipList;
+            it->node.appendData = appendData;
+            it->node.matchAddress = matchAddress(ipList, lanAddressEntries_);
+            tableBytes_ += datagramBytes - it->datagramBytes;
+            it->datagramBytes = datagramBytes;
+            it->announcedAgain = true;
+            node = it->node;
+        }
+    }
+
+    for (const auto &gone : qAsConst(displaced)) {
+        if (settings_.lanNodeOfflineCallback) {
+            settings_.lanNodeOfflineCallback(gone);
         }
     }
 
@@ -572,7 +814,9 @@ void JQNetworkLan::onDatagram(const QByteArray &datagram)
         if (settings_.lanNodeListChangedCallback) {
             settings_.lanNodeListChangedCallback();
         }
-        if (requestFeedback && !node.isSelf) {
+        // Each feedback is two datagrams, one to an address the asker named:
+        // a stream of made-up newcomers gets only a few a second.
+        if (requestFeedback && !node.isSelf && mayAnswerFeedback()) {
             const auto feedback = makeDatagram(Kind::Feedback);
             send(feedback, settings_.multicastGroupAddress);
             send(feedback, node.matchAddress);
@@ -580,6 +824,9 @@ void JQNetworkLan::onDatagram(const QByteArray &datagram)
         return;
     }
 
+    if (!displaced.isEmpty() && settings_.lanNodeListChangedCallback && !appendDataChanged) {
+        settings_.lanNodeListChangedCallback();
+    }
     if (settings_.lanNodeActiveCallback) {
         settings_.lanNodeActiveCallback(node);
     }

@@ -2,6 +2,7 @@
 #define JQNETWORKLAN_H
 
 #include <functional>
+#include <memory>
 
 #include <QHostAddress>
 #include <QList>
@@ -42,6 +43,11 @@ class JQNetworkThreadPool;
 //
 // Kinds: online (requestFeedback true, requestOffline false), feedback (both
 // false), offline (requestOffline true, requestFeedback false).
+//
+// A receiver drops (with a bounded log line) a datagram whose nodeMarkSummary
+// is not 32 lowercase hex digits, whose dutyMark is not a string of at most
+// 1024 characters, whose dataPackageIndex is not a positive integer or whose
+// ipList holds no IPv4 address; it reads at most the first 64 addresses.
 namespace JQNetworkLanDatagram {
 inline const QString kAppendData = QStringLiteral("appendData");
 inline const QString kDataPackageIndex = QStringLiteral("dataPackageIndex");
@@ -152,6 +158,29 @@ public:
     // Handles one received datagram as if it had arrived on the socket.
     void processDatagram(const QByteArray &datagram);
 
+    // Limits that keep a flood of datagrams from crowding out real nodes,
+    // filling memory or the log, or using this node to send datagrams.
+    //
+    // The table holds at most kMaxLanNodes nodes and kMaxLanNodeBytes of the
+    // datagrams that made them. When it is full, a new node is taken only if
+    // it keeps announcing itself (its mark was heard in one of the previous
+    // two check-loop passes already), and it takes the place of the oldest
+    // node that has not announced itself twice yet, else of the stalest node
+    // silent for half the time-out, else of the node with the largest
+    // datagram over 4 KiB. A node that keeps announcing itself with ordinary
+    // datagrams is never pushed out by newcomers.
+    static constexpr int kMaxLanNodes = 1024;
+    static constexpr qint64 kMaxLanNodeBytes = 2 * 1024 * 1024;
+    static constexpr int kMaxDutyMarkChars = 1024;
+    static constexpr int kMaxIpListEntries = 64;
+    // Feedback datagrams answer newcomers; a stream of made-up newcomers gets
+    // no more than this many a second (the others learn of this node from
+    // its next announcement).
+    static constexpr int kMaxFeedbacksPerSecond = 5;
+    // Log lines about dropped datagrams: a burst of this many per check-loop
+    // pass, then one line per pass that counts the ones left out.
+    static constexpr int kMaxDroppedLogLinesPerPass = 20;
+
     // Runs one pass of the check loop now (the timer does it every
     // checkLoopInterval).
     void checkLoop();
@@ -180,6 +209,11 @@ private:
     void onUdpSocketReadyRead();
     void onDatagram(const QByteArray &datagram);
 
+    void refuseNode(const QString &nodeMarkSummary);
+    bool mayLogDropped();
+    bool mayAnswerFeedback();
+    void logDroppedSummary();
+
     void sendOnlineInThread();
     void sendOfflineInThread();
     QByteArray makeDatagram(JQNetworkLanDatagram::Kind kind);
@@ -201,8 +235,23 @@ private:
 
     QString nodeMarkSummary_;
 
+    // Marks heard lately (LAN thread only); see kMaxLanNodes.
+    class HeardMarks;
+    std::unique_ptr<HeardMarks> heardMarks_;
+    int droppedLogLines_ = 0;
+    int droppedLogLinesLeftOut_ = 0;
+    qint64 feedbackWindowStart_ = 0;
+    int feedbacksInWindow_ = 0;
+
+    struct TableEntry
+    {
+        JQNetworkLanNode node;
+        int datagramBytes = 0;
+        bool announcedAgain = false; // a later datagram of the node was accepted
+    };
     QMutex mutex_;
-    QMap<QString, JQNetworkLanNode> availableLanNodes_;
+    QMap<QString, TableEntry> availableLanNodes_;
+    qint64 tableBytes_ = 0;
 };
 
 #endif // JQNETWORKLAN_H

@@ -5,14 +5,24 @@
 namespace platform {
 
 class Clipboard;
+class Desktop;
 class DriverLink;
 class HidBackend;
+class Input;
 class InputDevices;
+class Processes;
 class Secrets;
+class Shell;
 class SimClipboard;
+class SimDesktop;
 class SimDriverLink;
 class SimHidBackend;
+class SimInput;
 class SimInputDevices;
+class SimProcesses;
+class SimShell;
+class SimWindows;
+class Windows;
 
 // The operating-system services of one program: one backend per service.
 //
@@ -40,6 +50,11 @@ struct Services
     std::unique_ptr<DriverLink> driverLink;
     std::unique_ptr<Secrets> secrets;
     std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<Processes> processes;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<Windows> windows;
+    std::unique_ptr<Desktop> desktop;
+    std::unique_ptr<Shell> shell;
 
     Services();
     Services(Services &&) noexcept;
@@ -63,6 +78,11 @@ InputDevices &inputDevices();
 DriverLink &driverLink();
 Secrets &secrets();
 Clipboard &clipboard();
+Processes &processes();
+Input &input();
+Windows &windows();
+Desktop &desktop();
+Shell &shell();
 
 // The simulated backends in use, for the code that plays the hardware behind
 // them (the demo mode, tests). Fatal when the program installed another one.
@@ -70,5 +90,10 @@ SimHidBackend &simulatedHid();
 SimInputDevices &simulatedInputDevices();
 SimDriverLink &simulatedDriverLink();
 SimClipboard &simulatedClipboard();
+SimProcesses &simulatedProcesses();
+SimInput &simulatedInput();
+SimWindows &simulatedWindows();
+SimDesktop &simulatedDesktop();
+SimShell &simulatedShell();
 
 } // namespace platform

@@ -20,10 +20,16 @@ PACKAGES=(
   gcc-mingw-w64-x86-64 clang libclang-rt-14-dev libbenchmark-dev
   # network transport (zlib for bounded decompression of received packages)
   zlib1g-dev
+  # interface pictures drawn from their SVG sources at build time (text in
+  # them needs the CJK font below)
+  librsvg2-bin
   # test environment: virtual X server, tray, fonts, network namespaces
-  xvfb xauth trayer openbox xserver-xephyr fonts-wqy-microhei iproute2 procps
+  xvfb xauth trayer openbox xserver-xephyr x11-utils fonts-wqy-microhei iproute2 procps
   # independent peers written from the wire formats (discovery node, transport client)
   python3
+  # installation checks and the Debian package: desktop entries, udev rules,
+  # shared-library scan (dpkg-shlibdeps needs file)
+  desktop-file-utils udev dpkg-dev file
 )
 
 missing=()

@@ -167,10 +167,17 @@ void removeReceivedFile(const QString &filePath, int descriptor)
     ::close(folderDescriptor);
 }
 
+// Received file data is written in pieces of this size. Measured on a
+// virtual machine: whole aligned 1 MiB writes spent most of their time
+// copying into freshly allocated page-cache memory and ran several times
+// slower than writes of this size (probably large folios taken from memory
+// the host must supply again on first touch; see transport/README.md).
+constexpr qint64 kFileWritePiece = 32 * 1024;
+
 bool writeAll(int descriptor, const char *data, qint64 size)
 {
     while (size > 0) {
-        const ssize_t written = ::write(descriptor, data, static_cast<size_t>(size));
+        const ssize_t written = ::write(descriptor, data, static_cast<size_t>(qMin(size, kFileWritePiece)));
         if (written < 0 && errno == EINTR) {
             continue;
         }

@@ -1,5 +1,7 @@
 #include "app/shell/appmanager.h"
 
+#include "app/capture/kdevicesimulator.h"
+#include "app/capture/kwinsimulator.h"
 #include "app/common/appconstants.h"
 #include "app/settings/kconfigcommon.h"
 #include "app/device/kdevicewatcher.h"
@@ -19,6 +21,8 @@
 #include <QDebug>
 #include <QFont>
 #include <QFontDatabase>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
 #include <QQmlEngine>
 #include <QTranslator>
 
@@ -34,17 +38,27 @@ AppManager::AppManager()
     // its folder carries only the application name.
     m_deviceWatcher = KDeviceWatcher::instance();
     m_config = KConfigCommon::instance();
+    m_deviceSimulator = KDeviceSimulator::instance(); // loads the bindings, creates the window functions
+    m_winSimulator = KWinSimulator::instance();
     m_msgManager = KMsgManager::instance();
 
     QCoreApplication::setApplicationVersion(AppConst::kAppVersion);
     QCoreApplication::setOrganizationName(AppConst::kOrganizationName);
     QCoreApplication::setOrganizationDomain(AppConst::kOrganizationDomain);
 
+    // A changed binding reaches the executor at once.
+    connect(m_config, &KConfigCommon::sigKeyValueChange, m_deviceSimulator, &KDeviceSimulator::onConfigChange);
+
     // Learn early whether the account service can be reached.
     KNetCommon::instance()->lookupHost();
 }
 
 bool AppManager::init()
+{
+    return prepare() && start();
+}
+
+bool AppManager::prepare()
 {
     loadFont();
     if (!m_translator)
@@ -55,8 +69,35 @@ bool AppManager::init()
     return true;
 }
 
+bool AppManager::start()
+{
+    m_ui.loadUI();
+    return true;
+}
+
+QVector<UIManager::ContextObject> AppManager::contextObjects()
+{
+    // Button capture, the window functions, the pointer speed and the
+    // switching controller are null until the program has them; the pages
+    // test for null and leave those functions off.
+    return {
+        {QStringLiteral("KMsgManager"), m_msgManager},
+        {QStringLiteral("KDeviceWatcher"), m_deviceWatcher},
+        {QStringLiteral("MCPairMutiThread"), &m_pair},
+        {QStringLiteral("KUpdater"), &m_updater},
+        {QStringLiteral("KConfigCommon"), m_config},
+        {QStringLiteral("KFuncCommon"), &m_funcCommon},
+        {QStringLiteral("KDeviceHook"), nullptr},
+        {QStringLiteral("KWinSimulator"), nullptr},
+        {QStringLiteral("KMouseSensitivity"), nullptr},
+        {QStringLiteral("FSwitchFunction"), nullptr},
+    };
+}
+
 void AppManager::registerInterface()
 {
+    m_ui.initUI();
+
     const char *const module = "k.tools";
     qmlRegisterType<KNetLogin>(module, 1, 0, "KNetLogin");
     qmlRegisterType<KNetRegister>(module, 1, 0, "KNetRegister");
@@ -66,6 +107,10 @@ void AppManager::registerInterface()
     qmlRegisterType<KNetForgotNewPwd>(module, 1, 0, "KNetForgotNewPwd");
     qmlRegisterType<KNetUploadConfig>(module, 1, 0, "KNetUploadConfig");
     qmlRegisterType<KNetDownloadConfig>(module, 1, 0, "KNetDownloadConfig");
+
+    QQmlContext *context = m_ui.engine()->rootContext();
+    for (const UIManager::ContextObject &object : contextObjects())
+        context->setContextProperty(object.first, object.second);
 }
 
 void AppManager::loadFont()
@@ -110,5 +155,5 @@ void AppManager::loadLanguage()
 void AppManager::messageReceived(QString message)
 {
     qCInfo(lcShell).noquote() << "[Info] 同名程序启动发来消息" << message;
-    emit sigSetWindowStatus(true);
+    emit m_ui.sigSetWindowStatus(true);
 }

@@ -1,6 +1,12 @@
 #include "app/shell/demodevices.h"
 
+#include "platform/clipboard/clipboard.h"
+#include "platform/desktop/desktop.h"
+#include "platform/input/input.h"
+#include "platform/processes/processes.h"
 #include "platform/secrets/secrets.h"
+#include "platform/shell/shell.h"
+#include "platform/windows/windows.h"
 #include "platform/services.h"
 #include "sim/devicesimulator.h"
 #include "sim/simscript.h"
@@ -19,7 +25,15 @@ DemoDevices *DemoDevices::install()
 DemoDevices::DemoDevices()
 {
     platform::Services services = platform::Services::simulatedProfile();
+    // Only the hardware is played: secrets, the restart, the clipboard and
+    // the desktop the bound functions act on are the real ones.
     services.secrets = platform::createLinuxSecrets();
+    services.processes = platform::createLinuxProcesses();
+    services.clipboard = platform::createLinuxClipboard();
+    services.input = platform::createLinuxInput();
+    services.windows = platform::createLinuxWindows();
+    services.desktop = platform::createLinuxDesktop();
+    services.shell = platform::createLinuxShell();
     platform::Services::install(std::move(services));
 
     m_simulator = std::make_unique<sim::DeviceSimulator>();

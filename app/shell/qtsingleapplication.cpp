@@ -4,19 +4,21 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <unistd.h>
 
 #include "app/shell/shelllog.h"
 
 // Message on the socket: a quint32 big-endian byte count, then the UTF-8 text.
-// The receiver answers one byte (kAck) once the message has been taken.
+// The receiver answers one byte (kAck) for every message it has taken, in
+// order; a sender may put several messages on one connection.
 namespace {
 constexpr char kAck = 'k';
-// A message is an identifier or a short command; anything longer is refused.
-constexpr quint32 kMaxMessageBytes = 64 * 1024;
+constexpr int kFrameHeaderBytes = 4;
 
 QString runtimeFolder()
 {
@@ -86,6 +88,8 @@ bool QtSingleApplication::sendMessage(const QString &message, int timeout)
         QThread::msleep(50);
     }
     const QByteArray text = message.toUtf8();
+    if (quint32(text.size()) > kMaxMessageBytes)
+        return false;
     QByteArray frame;
     QDataStream(&frame, QIODevice::WriteOnly) << quint32(text.size());
     frame += text;
@@ -99,26 +103,106 @@ bool QtSingleApplication::sendMessage(const QString &message, int timeout)
     return socket.read(1) == QByteArray(1, kAck);
 }
 
+bool QtSingleApplication::withinBudget(QElapsedTimer &window, int &count, int perSecond)
+{
+    if (!window.isValid() || window.elapsed() >= 1000) {
+        window.start();
+        count = 0;
+    }
+    return ++count <= perSecond;
+}
+
+QString QtSingleApplication::loggable(const QString &message, int maxChars)
+{
+    QString out;
+    out.reserve(qMin(message.size(), maxChars) + 16);
+    int i = 0;
+    for (; i < message.size() && out.size() < maxChars; ++i) {
+        const QChar c = message.at(i);
+        switch (c.unicode()) {
+        case '\\': out += QLatin1String("\\\\"); continue;
+        case '\n': out += QLatin1String("\\n"); continue;
+        case '\r': out += QLatin1String("\\r"); continue;
+        case '\t': out += QLatin1String("\\t"); continue;
+        default: break;
+        }
+        switch (c.category()) {
+        case QChar::Other_Control:       // C0, DEL, C1
+        case QChar::Other_Format:        // bidirectional overrides and the like
+        case QChar::Separator_Line:      // U+2028
+        case QChar::Separator_Paragraph: // U+2029
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            break;
+        default:
+            if (c.isHighSurrogate() && i + 1 < message.size() && message.at(i + 1).isLowSurrogate()) {
+                out += c;
+                out += message.at(++i);
+            } else if (c.isSurrogate()) {
+                out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+            } else {
+                out += c;
+            }
+        }
+    }
+    if (i < message.size())
+        out += QStringLiteral("...(%1 more characters)").arg(message.size() - i);
+    return out;
+}
+
 void QtSingleApplication::receiveConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        if (m_connections >= kMaxConnections) {
+            if (withinBudget(m_warningWindow, m_warningsInWindow, kMaxMessagesPerSecond))
+                qWarning() << "[QtSingleApplication] too many connections; one refused";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_connections;
+        connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
-            if (socket->bytesAvailable() < 4)
-                return;
-            quint32 size = 0;
-            QDataStream(socket->peek(4)) >> size;
-            if (size > kMaxMessageBytes) {
-                socket->abort();
-                return;
-            }
-            if (socket->bytesAvailable() < 4 + qint64(size))
-                return;
-            socket->read(4);
-            const QString message = QString::fromUtf8(socket->read(size));
-            socket->write(&kAck, 1);
-            socket->flush();
-            emit messageReceived(message);
-        });
+        // Bytes wait in the kernel until a frame's worth can be taken.
+        socket->setReadBufferSize(kFrameHeaderBytes + kMaxMessageBytes);
+        // A sender writes its frames at once and waits for the answers; one
+        // that keeps the connection open for longer is let go.
+        QTimer::singleShot(kConnectionTimeoutMs, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { readFrames(socket); });
+        // Frames may already be waiting.
+        if (socket->bytesAvailable() > 0)
+            readFrames(socket);
     }
+}
+
+void QtSingleApplication::readFrames(QLocalSocket *socket)
+{
+    QPointer<QLocalSocket> guard(socket);
+    while (guard && socket->bytesAvailable() >= kFrameHeaderBytes) {
+        quint32 size = 0;
+        QDataStream(socket->peek(kFrameHeaderBytes)) >> size;
+        if (size > kMaxMessageBytes) {
+            if (withinBudget(m_warningWindow, m_warningsInWindow, kMaxMessagesPerSecond))
+                qWarning() << "[QtSingleApplication] refused a message of" << size << "bytes";
+            socket->abort();
+            return;
+        }
+        if (socket->bytesAvailable() < kFrameHeaderBytes + qint64(size))
+            return;
+        socket->read(kFrameHeaderBytes);
+        const QString message = QString::fromUtf8(socket->read(size));
+        socket->write(&kAck, 1);
+        socket->flush();
+        deliver(message);
+    }
+}
+
+void QtSingleApplication::deliver(const QString &message)
+{
+    if (!withinBudget(m_messageWindow, m_messagesInWindow, kMaxMessagesPerSecond)) {
+        if (m_messagesInWindow == kMaxMessagesPerSecond + 1
+            && withinBudget(m_warningWindow, m_warningsInWindow, kMaxMessagesPerSecond))
+            qWarning() << "[QtSingleApplication] too many messages; the rest of this second's are dropped";
+        return;
+    }
+    emit messageReceived(loggable(message));
 }

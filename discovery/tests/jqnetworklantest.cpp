@@ -172,6 +172,65 @@ QString peerEvent(const char *event, const QString &summary = kPeer)
     return QStringLiteral("%1 %2").arg(QLatin1String(event), summary);
 }
 
+// The node mark of made-up node number i (a well-formed one).
+QString madeUpMark(int i)
+{
+    return QStringLiteral("%1").arg(quint64(i) + 0xf00d0000ULL, 32, 16, QLatin1Char('0'));
+}
+
+QByteArray madeUpDatagram(int i, int index = 1, const QJsonObject &changes = {})
+{
+    QJsonObject object{{"nodeMarkSummary", madeUpMark(i)}, {"dataPackageIndex", index},
+                       {"ipList", QJsonArray{QStringLiteral("192.168.1.%1").arg(1 + i % 250)}}};
+    for (auto it = changes.begin(); it != changes.end(); ++it) {
+        object.insert(it.key(), it.value());
+    }
+    return peerDatagram(object);
+}
+
+// Every message of the process while it lives (the LAN node logs from its
+// own thread).
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        instance_ = this;
+        previous_ = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous_);
+        instance_ = nullptr;
+    }
+    QStringList lines() const
+    {
+        QMutexLocker locker(&mutex_);
+        return lines_;
+    }
+    qint64 bytes() const
+    {
+        qint64 total = 0;
+        for (const auto &line : lines()) {
+            total += line.toUtf8().size() + 1;
+        }
+        return total;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        QMutexLocker locker(&instance_->mutex_);
+        instance_->lines_.push_back(message);
+    }
+
+    static LogCapture *instance_;
+    QtMessageHandler previous_ = nullptr;
+    mutable QMutex mutex_;
+    QStringList lines_;
+};
+LogCapture *LogCapture::instance_ = nullptr;
+
 } // namespace
 
 class JQNetworkLanTest : public QObject
@@ -193,6 +252,12 @@ private slots:
     void malformedDatagramIsDropped();
     void acceptedOddButValidDatagrams_data();
     void acceptedOddButValidDatagrams();
+
+    void realNodeIsSeenDuringAFloodOfMadeUpMarks();
+    void nodesThatKeepAnnouncingKeepTheirPlace();
+    void outsizedNodesGiveWayAndMemoryIsBounded();
+    void droppedDatagramsWriteABoundedLog();
+    void feedbackRepliesAreLimitedPerSecond();
 
     void nodeTimesOutAfterSevenSeconds();
     void silentNodeGoesOfflineBetweenSevenAndNineSeconds();
@@ -443,7 +508,21 @@ void JQNetworkLanTest::malformedDatagramIsDropped_data()
     QTest::newRow("empty summary") << peerDatagram({{"nodeMarkSummary", ""}}) << "error data1:";
     QTest::newRow("no summary") << peerDatagram({}, {"nodeMarkSummary"}) << "error data1:";
     QTest::newRow("summary is a number") << peerDatagram({{"nodeMarkSummary", 12345}}) << "error data1:";
+    QTest::newRow("summary of 31 hex digits") << peerDatagram({{"nodeMarkSummary", kPeer.left(31)}}) << "error data1:";
+    QTest::newRow("summary of 33 hex digits") << peerDatagram({{"nodeMarkSummary", kPeer + "0"}}) << "error data1:";
+    QTest::newRow("summary in upper case") << peerDatagram({{"nodeMarkSummary", kPeer.toUpper()}}) << "error data1:";
+    QTest::newRow("summary not hex") << peerDatagram({{"nodeMarkSummary", QString(32, QLatin1Char('g'))}})
+                                     << "error data1:";
+    QTest::newRow("summary with a newline")
+        << peerDatagram({{"nodeMarkSummary", kPeer.left(31) + "\n"}}) << "error data1:";
+    QTest::newRow("no dutyMark") << peerDatagram({}, {"dutyMark"}) << "error data1:";
+    QTest::newRow("dutyMark is a number") << peerDatagram({{"dutyMark", 7}}) << "error data1:";
+    QTest::newRow("dutyMark is an object") << peerDatagram({{"dutyMark", QJsonObject{{"a", 1}}}}) << "error data1:";
+    QTest::newRow("dutyMark too long")
+        << peerDatagram({{"dutyMark", QString(JQNetworkLan::kMaxDutyMarkChars + 1, QLatin1Char('d'))}})
+        << "error data1:";
     QTest::newRow("index 0") << peerDatagram({{"dataPackageIndex", 0}}) << "error data2:";
+    QTest::newRow("negative index") << peerDatagram({{"dataPackageIndex", -5}}) << "error data2:";
     QTest::newRow("no index") << peerDatagram({}, {"dataPackageIndex"}) << "error data2:";
     QTest::newRow("index is a string") << peerDatagram({{"dataPackageIndex", "7"}}) << "error data2:";
     QTest::newRow("index is a fraction") << peerDatagram({{"dataPackageIndex", 1.5}}) << "error data2:";
@@ -501,6 +580,19 @@ void JQNetworkLanTest::acceptedOddButValidDatagrams_data()
         << peerDatagram({{"appendData", QJsonObject{{"rf", QJsonArray{1, 2}}}}}) << peer
         << QVariant(QVariantMap{{"rf", QVariantList{1, 2}}});
     QTest::newRow("unknown extra key") << peerDatagram({{"future", true}}) << peer << QVariant();
+    QTest::newRow("dutyMark of the longest length")
+        << peerDatagram({{"dutyMark", QString(JQNetworkLan::kMaxDutyMarkChars, QLatin1Char('d'))}}) << peer
+        << QVariant();
+    QJsonArray manyAddresses;
+    QList<QHostAddress> firstAddresses;
+    for (int i = 0; i < 200; ++i) {
+        manyAddresses.append(QStringLiteral("10.9.%1.%2").arg(i / 250).arg(1 + i % 250));
+        if (i < JQNetworkLan::kMaxIpListEntries) {
+            firstAddresses.push_back(QHostAddress(manyAddresses.last().toString()));
+        }
+    }
+    QTest::newRow("ipList read up to its limit") << peerDatagram({{"ipList", manyAddresses}}) << firstAddresses
+                                                 << QVariant();
 }
 
 void JQNetworkLanTest::acceptedOddButValidDatagrams()
@@ -517,6 +609,179 @@ void JQNetworkLanTest::acceptedOddButValidDatagrams()
     if (appendData.isValid()) {
         QCOMPARE(f.node(kPeer).appendData, appendData);
     }
+}
+
+void JQNetworkLanTest::realNodeIsSeenDuringAFloodOfMadeUpMarks()
+{
+    // Made-up marks fill the table, and a steady flood of new ones refills
+    // every place that frees up. A real node that announces itself every pass
+    // (both copies, group and broadcast) is let in at its second announcement
+    // and stays.
+    LogCapture log;
+    Fixture f(2000);
+    QVERIFY(f.begin());
+    int madeUp = 0;
+    for (; madeUp < JQNetworkLan::kMaxLanNodes; ++madeUp) {
+        f.lan->processDatagram(madeUpDatagram(madeUp));
+    }
+    QCOMPARE(f.lan->availableLanNodes().size(), JQNetworkLan::kMaxLanNodes);
+
+    qint64 firstAnnounced = 0;
+    qint64 seen = 0;
+    for (int pass = 1; pass <= 8; ++pass) {
+        f.now += 2000;
+        f.lan->checkLoop();
+        // More than the table holds, every pass: about 10,000 marks in all.
+        for (int i = 0; i < 1100; ++i) {
+            f.lan->processDatagram(madeUpDatagram(madeUp++));
+        }
+        const auto announcement = peerDatagram({{"dataPackageIndex", pass}});
+        f.lan->processDatagram(announcement);
+        f.lan->processDatagram(announcement);
+        if (!firstAnnounced) {
+            firstAnnounced = f.now;
+        }
+        if (!seen && f.events.contains(peerEvent("online"))) {
+            seen = f.now;
+        }
+        if (seen) {
+            QCOMPARE(f.node(kPeer).dataPackageIndex, pass);
+        }
+    }
+    QVERIFY2(seen, "the real node was never let in");
+    QCOMPARE(seen - firstAnnounced, qint64(2000));
+    QVERIFY(!f.events.contains(peerEvent("offline")));
+    QCOMPARE(f.events.count(peerEvent("online")), 1);
+    QVERIFY(f.lan->availableLanNodes().size() <= JQNetworkLan::kMaxLanNodes);
+}
+
+void JQNetworkLanTest::nodesThatKeepAnnouncingKeepTheirPlace()
+{
+    // Made-up marks sent again one pass later pass for nodes that keep
+    // announcing themselves: they push out what has not announced itself
+    // twice, but never the real node that does, every pass.
+    Fixture f(2000);
+    QVERIFY(f.begin());
+    f.lan->processDatagram(peerDatagram({{"dataPackageIndex", 1}}));
+    int madeUp = 0;
+    for (; madeUp < JQNetworkLan::kMaxLanNodes - 1; ++madeUp) {
+        f.lan->processDatagram(madeUpDatagram(madeUp));
+    }
+    int index = 1;
+    int first = madeUp;
+    for (int pass = 1; pass <= 6; ++pass) {
+        f.now += 2000;
+        f.lan->checkLoop();
+        f.lan->processDatagram(peerDatagram({{"dataPackageIndex", ++index}}));
+        // This pass's marks are new; last pass's come again.
+        for (int i = 0; i < 1500; ++i) {
+            f.lan->processDatagram(madeUpDatagram(madeUp + i));
+        }
+        for (int i = 0; i < 1500 && pass > 1; ++i) {
+            f.lan->processDatagram(madeUpDatagram(first + i, 2));
+        }
+        first = madeUp;
+        madeUp += 1500;
+        QCOMPARE(f.node(kPeer).dataPackageIndex, index);
+    }
+    QVERIFY(!f.events.contains(peerEvent("offline")));
+    // The made-up nodes did get in, each pushing out one that had not.
+    QVERIFY(f.events.filter(QRegularExpression("^online 0{20}")).size() > JQNetworkLan::kMaxLanNodes + 1000);
+    QCOMPARE(f.lan->availableLanNodes().size(), JQNetworkLan::kMaxLanNodes);
+}
+
+void JQNetworkLanTest::outsizedNodesGiveWayAndMemoryIsBounded()
+{
+    // Datagrams near the largest UDP payload, each a node of its own, sent
+    // again every pass: the table holds no more of them than its byte budget,
+    // and an ordinary node that keeps announcing itself still gets in and
+    // stays, also when it then grows.
+    LogCapture log;
+    Fixture f(2000);
+    QVERIFY(f.begin());
+    const QJsonObject fat{{"appendData", QString(60000, QLatin1Char('x'))}};
+    const int fatDatagram = madeUpDatagram(0, 1, fat).size();
+    const int fits = int(JQNetworkLan::kMaxLanNodeBytes / fatDatagram);
+    const auto heldBytes = [&f]() {
+        qint64 bytes = 0;
+        for (const auto &node : f.lan->availableLanNodes()) {
+            bytes += node.appendData.toString().size();
+        }
+        return bytes;
+    };
+    int established = -1;
+    for (int pass = 1; pass <= 5; ++pass) {
+        for (int i = 0; i < fits + 10; ++i) {
+            f.lan->processDatagram(madeUpDatagram(i, pass, fat));
+        }
+        QVERIFY(f.lan->availableLanNodes().size() <= fits + 1); // and the ordinary node
+        QVERIFY(heldBytes() <= JQNetworkLan::kMaxLanNodeBytes);
+        f.lan->processDatagram(peerDatagram({{"dataPackageIndex", pass}}));
+        if (pass == 2) {
+            established = f.events.size();
+        }
+        f.now += 2000;
+        f.lan->checkLoop();
+    }
+    QCOMPARE(f.node(kPeer).dataPackageIndex, 5);
+    // Newly in, it could be pushed out once; not after its second announcement.
+    QVERIFY(!f.events.mid(established).contains(peerEvent("offline")));
+
+    f.lan->processDatagram(peerDatagram({{"dataPackageIndex", 6}, {"appendData", QString(30000, QLatin1Char('y'))}}));
+    QCOMPARE(f.node(kPeer).dataPackageIndex, 6);
+    QVERIFY(heldBytes() <= JQNetworkLan::kMaxLanNodeBytes);
+}
+
+void JQNetworkLanTest::droppedDatagramsWriteABoundedLog()
+{
+    // Malformed datagrams and made-up nodes beyond a full table each had a
+    // log line; now a pass logs a burst of them, then one line that counts
+    // the rest.
+    LogCapture log;
+    Fixture f(2000);
+    QVERIFY(f.begin());
+    constexpr int kPasses = 4;
+    constexpr int kPerPass = 2500;
+    int madeUp = 0;
+    for (int pass = 0; pass < kPasses; ++pass) {
+        for (int i = 0; i < kPerPass; ++i) {
+            switch (i % 3) {
+            case 0:
+                f.lan->processDatagram(QByteArray("not a datagram ") + QByteArray::number(i));
+                break;
+            case 1:
+                f.lan->processDatagram(peerDatagram({{"dataPackageIndex", 0}}));
+                break;
+            default:
+                f.lan->processDatagram(madeUpDatagram(madeUp++));
+            }
+        }
+        f.now += 2000;
+        f.lan->checkLoop();
+    }
+    const QStringList lines = log.lines();
+    const int perDatagram = lines.filter(QRegularExpression("error data|node table full")).size();
+    QVERIFY2(perDatagram <= kPasses * JQNetworkLan::kMaxDroppedLogLinesPerPass, qPrintable(QString::number(perDatagram)));
+    const auto summaries = lines.filter(QRegularExpression("^dropped \\d+ more datagrams without a log line each$"));
+    QCOMPARE(summaries.size(), kPasses);
+    QVERIFY2(log.bytes() < 30000, qPrintable(QString::number(log.bytes())));
+}
+
+void JQNetworkLanTest::feedbackRepliesAreLimitedPerSecond()
+{
+    Fixture f;
+    QVERIFY(f.begin());
+    for (int i = 0; i < 100; ++i) {
+        f.lan->processDatagram(madeUpDatagram(i));
+    }
+    QCOMPARE(f.lan->availableLanNodes().size(), 100);
+    QCOMPARE(f.sent.size(), 2 * JQNetworkLan::kMaxFeedbacksPerSecond);
+    // A second later newcomers are answered again.
+    f.sent.clear();
+    f.now += 1000;
+    f.lan->processDatagram(madeUpDatagram(100));
+    QCOMPARE(f.sent.size(), 2);
+    QCOMPARE(f.sent[1].address, QHostAddress(QStringLiteral("192.168.1.101")));
 }
 
 void JQNetworkLanTest::nodeTimesOutAfterSevenSeconds()

@@ -195,6 +195,7 @@ private slots:
     void threeNodes();
     void foreignNode();
     void noLan();
+    void floodOfMadeUpNodes();
 
 private:
     std::unique_ptr<HostProcess> startTool(int host, const QStringList &arguments);
@@ -493,6 +494,75 @@ void LanScenarioTest::noLan()
     }
     for (auto &node : nodes) {
         QVERIFY2(!node->find(isEvent("online")), qPrintable(node->dump()));
+        node->command(QStringLiteral("stop"));
+        QVERIFY(node->waitFor(isEvent("end"), 3000));
+    }
+}
+
+void LanScenarioTest::floodOfMadeUpNodes()
+{
+    if (hosts_.size() < 3) {
+        QSKIP("needs three bridged hosts (netns-run.sh --hosts 3)");
+    }
+    // node1 watches; host 2 floods the group with 40,000 online datagrams of
+    // made-up nodes, 2,000 a second, each asking for feedback; node3 starts
+    // once the made-up nodes fill node1's table.
+    // bench/discovery/lan-flood.sh may ask for another flood.
+    const int kFloodDatagrams = qEnvironmentVariableIntValue("ZB310A_LAN_FLOOD_COUNT") > 0
+                                    ? qEnvironmentVariableIntValue("ZB310A_LAN_FLOOD_COUNT")
+                                    : 40000;
+    const int kFloodRate = qEnvironmentVariableIntValue("ZB310A_LAN_FLOOD_RATE") > 0
+                               ? qEnvironmentVariableIntValue("ZB310A_LAN_FLOOD_RATE")
+                               : 2000;
+    auto observer = startTool(0, {"--duty-mark", "zb310a-test", "--seconds", "60"});
+    QVERIFY(observer->started());
+    QVERIFY2(observer->waitFor(selfOnline(), 5000), qPrintable(observer->dump()));
+    const qint64 observerSentBefore = udpOutDatagrams(hosts_[0]);
+    const int logBefore = observer->standardError().toUtf8().size();
+
+    HostProcess flood(QStringLiteral("flood"), hosts_[1], QStringLiteral("python3"),
+                      {qEnvironmentVariable("ZB310A_LAN_FLOOD_NODES"), "--address", addresses_[1], "--count",
+                       QString::number(kFloodDatagrams), "--rate", QString::number(kFloodRate)});
+    QVERIFY(flood.started());
+    QVERIFY2(flood.waitFor(isEvent("start"), 5000), qPrintable(flood.dump()));
+    QTest::qWait(3000);
+
+    auto real = startTool(2, {"--duty-mark", "zb310a-test", "--seconds", "60"});
+    QVERIFY(real->started());
+    const auto self = real->waitFor(selfOnline(), 5000);
+    QVERIFY2(self, qPrintable(real->dump()));
+    const QString realSummary = self->json.value("nodeMarkSummary").toString();
+    const qint64 announced = self->json.value("lastActiveTime").toVariant().toLongLong();
+
+    const auto floodDone = flood.waitFor(isEvent("done"), 50000);
+    QVERIFY2(floodDone, qPrintable(flood.dump()));
+    QTest::qWait(500); // the last datagrams reach node1
+    const auto seen = observer->find(nodeEvent("online", realSummary));
+    const qint64 seenAfter = seen ? seen->json.value("lastActiveTime").toVariant().toLongLong() - announced : -1;
+    const qint64 floodEnd = floodDone->json.value("time").toVariant().toLongLong();
+    const int logBytes = observer->standardError().toUtf8().size() - logBefore;
+    const qint64 observerSent = udpOutDatagrams(hosts_[0]) - observerSentBefore;
+    const qint64 madeUpSeen = observer->all([](const QJsonObject &o) {
+        return o.value("event") == "online" && o.value("dutyMark") == "flood";
+    }).size();
+    // One line for bench/discovery to collect.
+    qInfo("FLOOD {\"realNodeSeenAfterMs\":%lld,\"floodLastedAfterRealNodeMs\":%lld,\"observerLogBytes\":%d,"
+          "\"observerDatagramsSent\":%lld,\"madeUpNodesSeen\":%lld,\"floodDatagrams\":%d,\"floodSeconds\":%s}",
+          seenAfter, floodEnd - announced, logBytes, observerSent, madeUpSeen, kFloodDatagrams,
+          qPrintable(floodDone->json.value("seconds").toVariant().toString()));
+
+    QVERIFY2(seen, "node1 did not see node3 while the flood lasted");
+    // Let in at its second announcement (every 2 s), with room for the
+    // phase of the two check loops.
+    QVERIFY2(seenAfter <= 5000, qPrintable(QString::number(seenAfter)));
+    // A burst of lines per 2 s pass, one line counting the rest: a few KiB.
+    QVERIFY2(logBytes < 64 * 1024, qPrintable(QString::number(logBytes)));
+    // Its own announcements (2 every 2 s) and at most 5 feedbacks (2
+    // datagrams each) a second, not two datagrams per made-up node.
+    const qint64 floodSeconds = (floodEnd - flood.startTime()) / 1000 + 2;
+    QVERIFY2(observerSent <= floodSeconds * (1 + 10), qPrintable(QString::number(observerSent)));
+
+    for (auto *node : {observer.get(), real.get()}) {
         node->command(QStringLiteral("stop"));
         QVERIFY(node->waitFor(isEvent("end"), 3000));
     }

@@ -38,6 +38,22 @@ void putU32(uint8_t *p, uint32_t v)
     p[3] = uint8_t(v >> 24);
 }
 
+// Adds count to a client's eventfd without ever waiting for the client. The
+// descriptor shares its file status flags with the client's own, so the
+// client could clear O_NONBLOCK again at any time: it is set before every
+// write, and nothing is written unless the counter has room. False when the
+// signal is lost (the values it announces stay in the ring).
+bool signalEventFd(int fd, uint64_t count)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (!(flags & O_NONBLOCK) && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0))
+        return false;
+    pollfd room{fd, POLLOUT, 0};
+    if (::poll(&room, 1, 0) != 1 || !(room.revents & POLLOUT))
+        return false;
+    return ::write(fd, &count, sizeof count) == ssize_t(sizeof count);
+}
+
 bool isEventFd(int fd)
 {
     char link[64];
@@ -355,10 +371,14 @@ void CaptureService::readReports(size_t sourceIndex)
             std::lock_guard<std::mutex> guard(m_lock);
             const vl_u32 count = vlcore_filter_report(&m_core, report, vl_u32(n));
             if (count > 0 && m_core.semaphore) {
-                const uint64_t add = count;
-                // eventfd refuses only at 2^64-2 waiting values; such a
-                // signal is lost, the values stay in the ring.
-                (void)!::write(static_cast<Semaphore *>(m_core.semaphore)->fd, &add, sizeof add);
+                auto *semaphore = static_cast<Semaphore *>(m_core.semaphore);
+                // A full counter (2^64-2 waiting values) loses the signal, as
+                // a semaphore at its maximum does; the values stay in the ring.
+                if (!signalEventFd(semaphore->fd, count) && !semaphore->lossLogged) {
+                    semaphore->lossLogged = true;
+                    log("the client's eventfd takes no more signals: captures stay in the ring unsignalled "
+                        "(logged once per hook)");
+                }
             }
         }
         if (m_sink)
@@ -385,8 +405,14 @@ vl_u32 CaptureService::referenceSemaphore(void *context, vl_u32, void **semaphor
         self->log("hook refused: no eventfd came with the request");
         return VL_STATUS_NO_MEMORY;
     }
+    // The service must never wait on a client's counter.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+        self->log(std::string("hook refused: the eventfd cannot be made non-blocking: ") + std::strerror(errno));
+        return VL_STATUS_NO_MEMORY;
+    }
     self->m_pendingSemaphoreFd = -1;
-    *semaphore = new Semaphore{fd};
+    *semaphore = new Semaphore{fd, false};
     return VL_STATUS_SUCCESS;
 }
 

@@ -61,6 +61,7 @@ private:
     struct Semaphore
     {
         int fd;
+        bool lossLogged; // a lost signal was logged for this hook
     };
 
     void log(const std::string &line) const;

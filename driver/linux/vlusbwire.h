@@ -15,7 +15,11 @@
  * as SCM_RIGHTS ancillary data; its 4 input bytes are the client's own
  * descriptor number and are not used by the service. The service keeps the
  * eventfd until IOCTL_WT_UNHOOK or until the hooking connection closes, and
- * adds one to it for every captured value.
+ * adds one to it for every captured value. It makes the eventfd non-blocking
+ * (O_NONBLOCK), and that flag belongs to the open file the client shares:
+ * clients wait with poll() before reading. When the counter is full the
+ * signal is lost and the value stays in the ring, as with a semaphore at its
+ * maximum count.
  *
  * Example (set the button mask to 0x08):
  *   request  0C 24 22 00  04 00 00 00  00 00 00 00  08 00 00 00

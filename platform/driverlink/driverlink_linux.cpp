@@ -1,5 +1,6 @@
 #include "platform/driverlink/driverlink.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -152,12 +153,23 @@ public:
     {
         if (!isSemaphore(semaphore))
             return false;
-        quint64 value = 0;
-        ssize_t n;
-        do {
-            n = ::read(int(semaphore), &value, sizeof value);
-        } while (n < 0 && errno == EINTR);
-        return n == sizeof value;
+        // The service makes the eventfd non-blocking (the flag is shared with
+        // this descriptor): wait for a count with poll(), then take it.
+        for (;;) {
+            pollfd ready{int(semaphore), POLLIN, 0};
+            const int polled = ::poll(&ready, 1, -1);
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled != 1 || (ready.revents & (POLLERR | POLLNVAL)))
+                return false;
+            quint64 value = 0;
+            const ssize_t n = ::read(int(semaphore), &value, sizeof value);
+            if (n == sizeof value)
+                return true;
+            if (n < 0 && (errno == EAGAIN || errno == EINTR))
+                continue; // another waiter took the count first
+            return false;
+        }
     }
 
     bool releaseSemaphore(DriverHandle semaphore, int count) override

@@ -13,6 +13,7 @@ QString AccountResult::text(int code)
     switch (code) {
     case Success: return QStringLiteral("Successful");
     case Failed: return QStringLiteral("Failed");
+    case Busy: return QStringLiteral("Remote call timeout");
     case WrongRequest: return QStringLiteral("Wrong request");
     case NoAccess: return QStringLiteral("No access rights");
     case MissingParameter: return QStringLiteral("Lack of necessary parameters");
@@ -178,13 +179,6 @@ QByteArray newToken()
     return QByteArray(text);
 }
 
-bool sameText(const QString &a, const QString &b)
-{
-    const QByteArray x = a.toUtf8();
-    const QByteArray y = b.toUtf8();
-    return x.size() == y.size() && sodium_memcmp(x.constData(), y.constData(), size_t(x.size())) == 0;
-}
-
 } // namespace
 
 AccountService::AccountService(AccountServiceSettings settings)
@@ -224,6 +218,9 @@ bool AccountService::open(QString *error)
             *error = QStringLiteral("password hashing failed (out of memory?)");
         return false;
     }
+    // Codes an older version kept in clear: a live one is hashed, a spent one voided.
+    for (const AccountStore::ClearCode &clear : m_store.clearCodes())
+        m_store.setCodeHash(clear.id, clear.expires > now() ? hashPassword(clear.code) : QString());
     return true;
 }
 
@@ -444,9 +441,14 @@ AccountService::Reply AccountService::findPassword(const QJsonObject &in)
 
     const QString code = QStringLiteral("%1").arg(randombytes_uniform(1000000), AccountLimit::kCodeDigits, 10, QLatin1Char('0'));
     const qint64 expires = t + AccountLimit::kCodeLifetimeSecs;
+    // Stored as a slow salted hash, like a password: six digits hashed fast
+    // would be found again from a copy of the database within a second.
+    const QString hash = hashPassword(code);
+    if (hash.isEmpty())
+        return result(AccountResult::Failed);
     if (!m_outbox || !m_outbox->sendCode(user->email, code, t, expires))
         return result(AccountResult::Failed);
-    if (!m_store.addCode(user->email, code, t, expires))
+    if (!m_store.addCode(user->email, hash, t, expires))
         return result(AccountResult::Failed);
     qCInfo(lcAccountServer) << "verification code sent to user" << user->id;
     return result(AccountResult::Success);
@@ -467,13 +469,14 @@ AccountService::Reply AccountService::validatePassword(const QJsonObject &in)
         return result(AccountResult::CodeWrong);
     if (code->expires <= now())
         return result(AccountResult::CodeExpired);
-    if (!sameText(captcha, code->code)) {
-        m_store.setCodeState(code->id, code->attempts + 1, code->verified);
+    // The guess is counted before the (slow) check, so that guesses sent at
+    // the same time cannot get past the limit.
+    if (!m_store.takeCodeAttempt(code->id, AccountLimit::kCodeMaxAttempts)
+        || !verifyPassword(code->codeHash, captcha))
         return result(AccountResult::CodeWrong);
-    }
+    m_store.returnCodeAttempt(code->id, true);
     if (code->verified)
         return result(AccountResult::CodeAlreadyVerified);
-    m_store.setCodeState(code->id, code->attempts, true);
     return result(AccountResult::Success);
 }
 
@@ -490,8 +493,13 @@ AccountService::Reply AccountService::newPassword(const QJsonObject &in)
     if (!user)
         return result(AccountResult::MailboxNotRegistered);
     const auto code = m_store.latestCode(user->email);
-    if (!code || !code->verified || code->used || !sameText(captcha, code->code))
+    if (!code || !code->verified || code->used)
         return result(AccountResult::CodeNotVerified);
+    // Wrong codes count here too: a verified code is not open to guessing.
+    if (!m_store.takeCodeAttempt(code->id, AccountLimit::kCodeMaxAttempts)
+        || !verifyPassword(code->codeHash, captcha))
+        return result(AccountResult::CodeNotVerified);
+    m_store.returnCodeAttempt(code->id, false);
     if (code->expires <= now())
         return result(AccountResult::CodeExpired);
     const QString hash = hashPassword(f["password"]);

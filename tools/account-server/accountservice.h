@@ -19,6 +19,7 @@ namespace AccountResult {
 enum : int {
     Success = 0,
     Failed = 1,
+    Busy = 3, // "Remote call timeout" to the client: the service cannot take the request now
     WrongRequest = 4,
     NoAccess = 6,
     MissingParameter = 7,

@@ -278,18 +278,18 @@ int AccountStore::codesSentSince(const QString &email, qint64 since)
         .value_or(0);
 }
 
-bool AccountStore::addCode(const QString &email, const QString &code, qint64 now, qint64 expires)
+bool AccountStore::addCode(const QString &email, const QString &codeHash, qint64 now, qint64 expires)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return runStatement(m_db, "INSERT INTO codes(email, code, created, expires) VALUES(?1, ?2, ?3, ?4)",
-                        email, code, now, expires);
+                        email, codeHash, now, expires);
 }
 
 static AccountCode readCode(const Statement &s)
 {
     AccountCode c;
     c.id = s.integer(0);
-    c.code = s.text(1);
+    c.codeHash = s.text(1);
     c.created = s.integer(2);
     c.expires = s.integer(3);
     c.attempts = int(s.integer(4));
@@ -305,11 +305,20 @@ std::optional<AccountCode> AccountStore::latestCode(const QString &email)
                           "WHERE email = ?1 ORDER BY id DESC LIMIT 1", readCode, email);
 }
 
-bool AccountStore::setCodeState(qint64 codeId, int attempts, bool verified)
+bool AccountStore::takeCodeAttempt(qint64 codeId, int maxAttempts)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return runStatement(m_db, "UPDATE codes SET attempts = ?2, verified = ?3 WHERE id = ?1",
-                        codeId, qint64(attempts), qint64(verified ? 1 : 0));
+    return runStatement(m_db, "UPDATE codes SET attempts = attempts + 1 WHERE id = ?1 AND attempts < ?2",
+                        codeId, qint64(maxAttempts))
+        && sqlite3_changes(m_db) == 1;
+}
+
+bool AccountStore::returnCodeAttempt(qint64 codeId, bool verify)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return runStatement(m_db, "UPDATE codes SET attempts = MAX(attempts - 1, 0), verified = MAX(verified, ?2) "
+                              "WHERE id = ?1",
+                        codeId, qint64(verify ? 1 : 0));
 }
 
 bool AccountStore::consumeCode(qint64 codeId)
@@ -317,4 +326,20 @@ bool AccountStore::consumeCode(qint64 codeId)
     std::lock_guard<std::mutex> lock(m_mutex);
     return runStatement(m_db, "UPDATE codes SET used = 1 WHERE id = ?1 AND verified = 1 AND used = 0", codeId)
         && sqlite3_changes(m_db) == 1;
+}
+
+QList<AccountStore::ClearCode> AccountStore::clearCodes()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QList<ClearCode> codes;
+    Statement s(m_db, "SELECT id, code, expires FROM codes WHERE code GLOB '[0-9][0-9][0-9][0-9][0-9][0-9]'");
+    while (s.step() == SQLITE_ROW)
+        codes.push_back({s.integer(0), s.text(1), s.integer(2)});
+    return codes;
+}
+
+bool AccountStore::setCodeHash(qint64 codeId, const QString &codeHash)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return runStatement(m_db, "UPDATE codes SET code = ?2 WHERE id = ?1", codeId, codeHash);
 }

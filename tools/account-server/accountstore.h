@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <mutex>
@@ -20,11 +21,12 @@ struct AccountUser
     qint64 lockedUntil = 0; // logins refused until then (epoch seconds)
 };
 
-// One verification code sent for a forgotten password.
+// One verification code sent for a forgotten password. Only its hash is kept:
+// six digits in a copy of the database must not reset anybody's password.
 struct AccountCode
 {
     qint64 id = 0;
-    QString code;
+    QString codeHash;       // libsodium crypto_pwhash_str() string of the code
     qint64 created = 0;
     qint64 expires = 0;
     int attempts = 0;      // wrong guesses so far
@@ -65,11 +67,26 @@ public:
     std::optional<QString> config(qint64 userId, const QString &configType);
 
     int codesSentSince(const QString &email, qint64 since);
-    bool addCode(const QString &email, const QString &code, qint64 now, qint64 expires);
+    bool addCode(const QString &email, const QString &codeHash, qint64 now, qint64 expires);
     std::optional<AccountCode> latestCode(const QString &email);
-    bool setCodeState(qint64 codeId, int attempts, bool verified);
+    // Counts one guess before it is checked, so that guesses made at the same
+    // time cannot pass the limit; false when the code has had maxAttempts.
+    bool takeCodeAttempt(qint64 codeId, int maxAttempts);
+    // The guess was right: gives its attempt back and, with verify, marks the code verified.
+    bool returnCodeAttempt(qint64 codeId, bool verify);
     // Marks a verified, unused code as used; false when another request was first.
     bool consumeCode(qint64 codeId);
+
+    // Codes that an older version stored in clear (six digits), with their
+    // id and expiry, to be replaced by their hash.
+    struct ClearCode
+    {
+        qint64 id;
+        QString code;
+        qint64 expires;
+    };
+    QList<ClearCode> clearCodes();
+    bool setCodeHash(qint64 codeId, const QString &codeHash);
 
 private:
     bool exec(const char *sql);

@@ -142,7 +142,7 @@ private slots:
     void secondStartMessage()
     {
         AppManager *manager = AppManager::instance();
-        QSignalSpy spy(manager, &AppManager::sigSetWindowStatus);
+        QSignalSpy spy(manager->uiManager(), &UIManager::sigSetWindowStatus);
         QTest::ignoreMessage(QtInfoMsg, "[Info] 同名程序启动发来消息 ZB310ADriver1.0.3");
         manager->messageReceived("ZB310ADriver1.0.3");
         QCOMPARE(spy.size(), 1);

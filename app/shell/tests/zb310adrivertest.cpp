@@ -152,11 +152,13 @@ private slots:
         ini.close();
         auto run = start({"-d"}, "zh_CN.UTF-8");
         QVERIFY(waitForLog(binDir() + "/Log", "[INFO] Load Language: true"));
+        // The store writes the file once the event loop runs.
+        QTRY_COMPARE_WITH_TIMEOUT(QSettings(ini.fileName(), QSettings::IniFormat).value("language").toString(),
+                                  QString("zh"), 20000);
         run->terminate();
         QVERIFY(run->waitForFinished(5000));
         QVERIFY(logText(binDir() + "/Log").contains(": [Info] load zh language\n"));
         QSettings app(ini.fileName(), QSettings::IniFormat);
-        QCOMPARE(app.value("language").toString(), QString("zh"));
         QCOMPARE(app.value("brightness").toInt(), 77);
     }
 

@@ -135,6 +135,59 @@ private slots:
         ::close(c);
     }
 
+    // A client's eventfd already counting 2^64-2: the next capture cannot be
+    // signalled. The service loses that signal instead of waiting in write(),
+    // keeps serving everybody, and the value stays readable in the ring. The
+    // client shares the eventfd's flags and may clear O_NONBLOCK again.
+    void fullEventFdDoesNotBlockTheService_data()
+    {
+        QTest::addColumn<bool>("clearNonBlocking");
+        QTest::newRow("as handed over") << false;
+        QTest::newRow("O_NONBLOCK cleared after the hook") << true;
+    }
+    void fullEventFdDoesNotBlockTheService()
+    {
+        QFETCH(bool, clearNonBlocking);
+        Fixture f;
+        const int c = wireConnect(f.socketPath);
+        const int efd = ::eventfd(0, EFD_SEMAPHORE | EFD_CLOEXEC);
+        const uint64_t nearlyFull = UINT64_MAX - 1;
+        QCOMPARE(::write(efd, &nearlyFull, sizeof nearlyFull), ssize_t(sizeof nearlyFull));
+        // Should the service be stuck in write() after all, taking one count
+        // lets it go on, so that the failure is reported instead of hanging.
+        const auto release = qScopeGuard([efd, c] {
+            ::fcntl(efd, F_SETFL, ::fcntl(efd, F_GETFL) | O_NONBLOCK);
+            uint64_t v;
+            (void)!::read(efd, &v, sizeof v);
+            ::close(efd);
+            ::close(c);
+        });
+        QCOMPARE(wireRequest(c, IOCTL_WT_HOOK, wireU32(quint32(efd)), 0, efd).status, VL_STATUS_SUCCESS);
+        QVERIFY(::fcntl(efd, F_GETFL) & O_NONBLOCK);
+        if (clearNonBlocking)
+            QCOMPARE(::fcntl(efd, F_SETFL, ::fcntl(efd, F_GETFL) & ~O_NONBLOCK), 0);
+        QCOMPARE(wireRequest(c, IOCTL_WT_SET_BUTTON_MASK, wireU32(0x02), 0).status, VL_STATUS_SUCCESS);
+
+        f.feed(bytes({0x02, 0, 0, 0, 0, 0, 0}));
+        QCOMPARE(f.sink->waitFor(1).value(0), QByteArray(7, 0));
+        // Another connection and the hooking one are both served at once.
+        const int other = wireConnect(f.socketPath);
+        const WireReply reset = wireRequest(other, IOCTL_WT_SET_MEDIA_MASK, wireU32(0), 0);
+        ::close(other);
+        QVERIFY2(reset.ok, "the service no longer answers");
+        const WireReply read = wireRequest(c, IOCTL_WT_READ, {}, 4);
+        QVERIFY(read.ok);
+        QCOMPARE(read.output, wireU32(2));
+        QTRY_VERIFY(f.logLines().join('\n').contains(QStringLiteral("takes no more signals")));
+
+        // Later captures are lost the same way, logged once.
+        f.feed(bytes({0x00, 0, 0, 0, 0, 0, 0}));
+        f.feed(bytes({0x02, 0, 0, 0, 0, 0, 0}));
+        QCOMPARE(f.sink->waitFor(3).size(), 3);
+        QCOMPARE(wireRequest(c, IOCTL_WT_READ, {}, 4).output, wireU32(2));
+        QCOMPARE(f.logLines().filter(QStringLiteral("takes no more signals")).size(), 1);
+    }
+
     void refusedRequests_data()
     {
         QTest::addColumn<quint32>("code");

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <future>
 #include <thread>
 
 #include "driver/linux/captureservice.h"
@@ -135,6 +136,39 @@ private slots:
         QVERIFY(!link.closeHandle(dev));
         QVERIFY(!link.deviceIoControl(dev, IOCTL_WT_UNHOOK, nullptr, 0, nullptr, 0, nullptr, &status));
         QCOMPARE(status, 0u); // never reached the driver
+    }
+
+    // The Linux service makes the handed-over eventfd non-blocking: the
+    // worker's wait must still wait for a capture that comes later.
+    void waitSemaphoreWaitsForALaterCapture_data() { backends_data(); }
+    void waitSemaphoreWaitsForALaterCapture()
+    {
+        QFETCH(QString, kind);
+        auto b = makeBackend(kind);
+        DriverLink &link = b->link();
+        const DriverHandle dev = link.openDevice(QStringLiteral("\\\\.\\vlusbdriver"));
+        const DriverHandle sem = link.createSemaphore(0, 8000);
+        const quint32 handle32 = quint32(sem);
+        QVERIFY(link.deviceIoControl(dev, IOCTL_WT_HOOK, &handle32, 4, nullptr, 0));
+        const quint32 mask = 0x08;
+        QVERIFY(link.deviceIoControl(dev, IOCTL_WT_SET_BUTTON_MASK, &mask, 4, nullptr, 0));
+
+        auto waited = std::async(std::launch::async, [&] { return link.waitSemaphore(sem); });
+        // Whatever fails below, the waiting thread is woken before it is joined.
+        const auto wake = qScopeGuard([&] {
+            if (waited.valid() && waited.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+                link.releaseSemaphore(sem, 1);
+        });
+        QCOMPARE(waited.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+        b->feed(bytes({0x08, 0, 0, 0, 0, 0, 0}));
+        QCOMPARE(waited.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        QVERIFY(waited.get());
+        quint32 value = 0;
+        QVERIFY(link.deviceIoControl(dev, IOCTL_WT_READ, nullptr, 0, &value, 4));
+        QCOMPARE(value, 0x08u);
+        QVERIFY(link.deviceIoControl(dev, IOCTL_WT_UNHOOK, nullptr, 0, nullptr, 0));
+        QVERIFY(link.closeHandle(sem));
+        QVERIFY(link.closeHandle(dev));
     }
 
     void hookNeedsOurSemaphore_data() { backends_data(); }

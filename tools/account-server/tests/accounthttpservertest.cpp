@@ -13,10 +13,91 @@
 
 #include <httplib.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+namespace {
+
+// A TCP connection to the server from a chosen loopback address (every
+// 127.x.y.z is this machine), so that one test can play several clients.
+class RawConnection
+{
+public:
+    RawConnection(const char *source, int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        if (::bind(m_fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
+            || ::connect(m_fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RawConnection()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool isOpen() const { return m_fd >= 0; }
+    void send(const std::string &bytes) { (void)!::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Whether the server closed the connection within timeoutMs (what it
+    // sent before is collected in reply()).
+    bool closedByServer(int timeoutMs)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            pollfd p{m_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) != 1)
+                return false;
+            char buffer[4096];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n <= 0)
+                return true;
+            m_reply.append(buffer, size_t(n));
+        }
+    }
+    const std::string &reply() const { return m_reply; }
+
+private:
+    int m_fd = -1;
+    std::string m_reply;
+};
+
+std::string post(const std::string &path, const std::string &body)
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\nConnection: close\r\n"
+           "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+// Status and body of a whole reply.
+std::pair<int, QJsonObject> parseReply(const std::string &reply)
+{
+    const size_t space = reply.find(' ');
+    const size_t bodyAt = reply.find("\r\n\r\n");
+    if (reply.compare(0, 5, "HTTP/") != 0 || space == std::string::npos || bodyAt == std::string::npos)
+        return {0, {}};
+    return {std::atoi(reply.c_str() + space + 1),
+            QJsonDocument::fromJson(QByteArray::fromStdString(reply.substr(bodyAt + 4))).object()};
+}
+
+} // namespace
 
 class AccountHttpServerTest : public QObject
 {
@@ -31,6 +112,9 @@ private slots:
     void httpFaultsAnswerJson();
     void oversizeBodyIsRefused();
     void concurrentClients();
+    void hostileConnectionsLeaveRoomForOthers_data();
+    void hostileConnectionsLeaveRoomForOthers();
+    void passwordChecksLeaveWorkersForOthers();
     void tls();
     void programStartsWithDefaults();
     void programServesVersionsFromSettings();
@@ -182,6 +266,140 @@ void AccountHttpServerTest::concurrentClients()
     for (auto &t : clients)
         t.join();
     QCOMPARE(completed.load(), kClients);
+}
+
+void AccountHttpServerTest::hostileConnectionsLeaveRoomForOthers_data()
+{
+    QTest::addColumn<int>("connections");
+    QTest::addColumn<bool>("trickle");
+    // The first would be a request, one byte at a time; the second sends nothing.
+    QTest::newRow("slow headers") << 12 << true;
+    QTest::newRow("idle") << 64 << false;
+}
+
+void AccountHttpServerTest::hostileConnectionsLeaveRoomForOthers()
+{
+    QFETCH(int, connections);
+    QFETCH(bool, trickle);
+    AccountHttpServer::Limits limits;
+    limits.requestDeadlineMs = 2000;
+    m_server.reset();
+    m_server = std::make_unique<AccountHttpServer>(*m_service, limits);
+    m_port = m_server->bind(QStringLiteral("127.0.0.1"), 0);
+    m_server->start();
+
+    // One address opens them all.
+    std::vector<std::unique_ptr<RawConnection>> hostile;
+    for (int i = 0; i < connections; ++i) {
+        hostile.push_back(std::make_unique<RawConnection>("127.0.0.2", m_port));
+        QVERIFY(hostile.back()->isOpen());
+    }
+    std::atomic<bool> stopTrickle{false};
+    std::mutex sendLock;
+    std::thread trickler;
+    if (trickle) {
+        trickler = std::thread([&] {
+            const std::string request = post("/v1/driver/version", R"({"versionType":"ZB310ADriver"})");
+            for (size_t at = 0; at < request.size() && !stopTrickle; ++at) {
+                {
+                    std::lock_guard<std::mutex> lock(sendLock);
+                    for (auto &c : hostile)
+                        c->send(request.substr(at, 1));
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        });
+    }
+    const auto stop = qScopeGuard([&] {
+        stopTrickle = true;
+        if (trickler.joinable())
+            trickler.join();
+    });
+
+    // Those beyond the per-client cap are closed at once...
+    // (well within the deadline that ends the others).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int closedAtOnce = 0;
+    std::vector<bool> admitted;
+    for (auto &c : hostile) {
+        const bool closed = c->closedByServer(10);
+        closedAtOnce += closed ? 1 : 0;
+        admitted.push_back(!closed);
+    }
+    QCOMPARE(closedAtOnce, connections - limits.maxConnectionsPerClient);
+    // ...and another client is served meanwhile.
+    httplib::Client c("127.0.0.1", m_port);
+    c.set_read_timeout(3, 0);
+    const auto r = c.Post("/v1/driver/version", R"({"versionType":"x"})", "application/json");
+    QVERIFY(r);
+    QCOMPARE(json(r->body)["code"].toInt(-1), 10026);
+
+    // The admitted ones are cut at the deadline, however they keep sending.
+    for (size_t i = 0; i < hostile.size(); ++i) {
+        if (!admitted[i])
+            continue;
+        std::lock_guard<std::mutex> lock(sendLock);
+        QVERIFY2(hostile[i]->closedByServer(limits.requestDeadlineMs + 2000), qPrintable(QString::number(i)));
+        QVERIFY(hostile[i]->reply().empty());
+    }
+}
+
+void AccountHttpServerTest::passwordChecksLeaveWorkersForOthers()
+{
+    // Real hashing cost (64 MiB, about a tenth of a second here), two at a time.
+    AccountServiceSettings s;
+    s.databasePath = QStringLiteral(":memory:");
+    s.outboxPath = m_dir->filePath(QStringLiteral("outbox.jsonl"));
+    s.versions.insert(QStringLiteral("ZB310ADriver"), {QStringLiteral("1.0.3"), QStringLiteral("https://x.example")});
+    AccountService slow(s);
+    QVERIFY(slow.open());
+    m_server.reset();
+    AccountHttpServer server(slow);
+    m_port = server.bind(QStringLiteral("127.0.0.1"), 0);
+    server.start();
+
+    // 24 logins from three addresses (within the per-client cap), then one
+    // version request.
+    constexpr int kLogins = 24;
+    std::mutex lock;
+    int loginsDone = 0;
+    int loginsDoneBeforeVersion = -1;
+    int busy = 0;
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kLogins; ++i) {
+        clients.emplace_back([&, i] {
+            const std::string source = "127.0.0." + std::to_string(10 + i % 3);
+            RawConnection c(source.c_str(), m_port);
+            c.send(post("/v1/user/login", R"({"email":"nobody@example.com","password":"secret12"})"));
+            c.closedByServer(30000);
+            const auto [status, body] = parseReply(c.reply());
+            std::lock_guard<std::mutex> g(lock);
+            if (status == 200 && body.value(QStringLiteral("code")).toInt() == 10003)
+                ++loginsDone;
+            else if (status == 503 && body.value(QStringLiteral("code")).toInt() == 3)
+                ++busy;
+        });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    RawConnection version("127.0.0.1", m_port);
+    version.send(post("/v1/driver/version", R"({"versionType":"ZB310ADriver"})"));
+    const bool answered = version.closedByServer(30000);
+    {
+        std::lock_guard<std::mutex> g(lock);
+        loginsDoneBeforeVersion = loginsDone;
+    }
+    for (auto &t : clients)
+        t.join();
+    server.stop();
+
+    QVERIFY(answered);
+    QCOMPARE(parseReply(version.reply()).second.value(QStringLiteral("code")).toInt(-1), 0);
+    // It did not wait for the logins queued before it.
+    QVERIFY2(loginsDoneBeforeVersion < AccountHttpServer::Limits().maxPasswordRequests,
+             qPrintable(QString::number(loginsDoneBeforeVersion)));
+    // Logins beyond what may wait for hashing were told to come back.
+    QCOMPARE(loginsDone + busy, kLogins);
+    QVERIFY(busy > 0);
 }
 
 void AccountHttpServerTest::tls()

@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 const QString kAnn = QStringLiteral("ann@example.com");
@@ -42,6 +44,8 @@ private slots:
     void loginLockoutAfterWrongPasswords();
     void versionRecord();
     void accountsSurviveRestart();
+    void clearCodesOfAnOlderVersionAreHashed();
+    void simultaneousGuessesStayWithinTheLimit();
 
 private:
     AccountService::Reply call(const QString &path, const QJsonObject &body, const QByteArray &token = {});
@@ -200,6 +204,14 @@ void AccountServiceTest::secretsAreNotStoredInClear()
     const auto user = m_service->store().userByEmail(kAnn);
     QVERIFY(user);
     QVERIFY2(user->passwordHash.startsWith(QLatin1String("$argon2id$")), qPrintable(user->passwordHash));
+    // A verification code is kept as a salted hash, never as its six digits.
+    QCOMPARE(code(call(AccountPath::kFindPassword, {{"email", kAnn}})), 0);
+    const QString mailed = lastMailedCode(kAnn);
+    const auto stored = m_service->store().latestCode(kAnn);
+    QVERIFY(stored);
+    QVERIFY2(stored->codeHash.startsWith(QLatin1String("$argon2id$")), qPrintable(stored->codeHash));
+    QVERIFY(!stored->codeHash.contains(mailed));
+    QCOMPARE(code(call(AccountPath::kValidatePassword, {{"email", kAnn}, {"captcha", mailed}})), 0);
     m_service.reset(); // closes the database so every page is in the file
     QFile db(m_dir->filePath(QStringLiteral("accounts.sqlite")));
     QVERIFY(db.open(QIODevice::ReadOnly));
@@ -415,6 +427,48 @@ void AccountServiceTest::accountsSurviveRestart()
     openService();
     QCOMPARE(code(call(AccountPath::kConfigGet, {{"configType", "VelkoDeskSuite"}}, token)), 0);
     QVERIFY(!login(kAnn, kAnnPassword).isEmpty());
+}
+
+void AccountServiceTest::clearCodesOfAnOlderVersionAreHashed()
+{
+    // Rows as an older version wrote them: the six digits themselves.
+    AccountStore &store = m_service->store();
+    QVERIFY(store.addCode(kAnn, QStringLiteral("123456"), m_now - 3600, m_now - 3000)); // spent
+    QVERIFY(store.addCode(kAnn, QStringLiteral("654321"), m_now - 60, m_now + 540));  // live
+    m_service.reset();
+    openService();
+
+    QVERIFY(m_service->store().clearCodes().isEmpty());
+    const auto live = m_service->store().latestCode(kAnn);
+    QVERIFY(live);
+    QVERIFY2(live->codeHash.startsWith(QLatin1String("$argon2id$")), qPrintable(live->codeHash));
+    QCOMPARE(code(call(AccountPath::kValidatePassword, {{"email", kAnn}, {"captcha", "654321"}})), 0);
+    QCOMPARE(code(call(AccountPath::kNewPassword, {{"email", kAnn}, {"captcha", "654321"}, {"password", "fresh123"}})), 0);
+    QVERIFY(!login(kAnn, QStringLiteral("fresh123")).isEmpty());
+}
+
+void AccountServiceTest::simultaneousGuessesStayWithinTheLimit()
+{
+    // Checking a guess is slow now; guesses sent together must still count
+    // one by one against the limit.
+    QCOMPARE(code(call(AccountPath::kFindPassword, {{"email", kAnn}})), 0);
+    const QString mailed = lastMailedCode(kAnn);
+    constexpr int kGuessers = 12;
+    std::vector<std::thread> guessers;
+    for (int i = 0; i < kGuessers; ++i) {
+        guessers.emplace_back([this, i, &mailed] {
+            QString guess = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+            if (guess == mailed)
+                guess = QStringLiteral("999999");
+            call(AccountPath::kValidatePassword, {{"email", kAnn}, {"captcha", guess}});
+        });
+    }
+    for (auto &t : guessers)
+        t.join();
+    const auto stored = m_service->store().latestCode(kAnn);
+    QVERIFY(stored);
+    QCOMPARE(stored->attempts, AccountLimit::kCodeMaxAttempts);
+    QCOMPARE(code(call(AccountPath::kValidatePassword, {{"email", kAnn}, {"captcha", mailed}})), 10017);
 }
 
 QTEST_GUILESS_MAIN(AccountServiceTest)

@@ -1,0 +1,5 @@
+import QtQuick 2.12
+
+// The wheel has no functions of its own to offer: an empty panel.
+Item {
+}

@@ -1,0 +1,142 @@
+// The small objects the pages call (picture language variants, scaled
+// lengths, text sizes, web addresses) and what the interface manager
+// publishes to them.
+#include "app/common/kappcommon.h"
+#include "app/settings/kconfigcommon.h"
+#include "app/shell/kresolution.h"
+#include "app/shell/ktranslator.h"
+#include "app/shell/uimanager.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class UiBridgeTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+
+    void pngUrl_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        const int en = QLocale::English;
+        const int zh = QLocale::Chinese;
+        QTest::newRow("English variant") << en << "qrc:/pair/pair_step1.png" << "qrc:/pair/pair_step1_en.png";
+        QTest::newRow("Chinese keeps the picture") << zh << "qrc:/pair/pair_step1.png" << "qrc:/pair/pair_step1.png";
+        QTest::newRow("upper-case suffix unchanged") << en << "qrc:/welcome.PNG" << "qrc:/welcome.PNG";
+        QTest::newRow("no picture unchanged") << en << "qrc:/logo.ico" << "qrc:/logo.ico";
+        QTest::newRow("cut at the first .png") << en << "a.png.png" << "a_en.png";
+        QTest::newRow("query dropped after .png") << en << "qrc:/a.png?x=1" << "qrc:/a_en.png";
+        QTest::newRow("any other language as Chinese") << int(QLocale::German) << "b.png" << "b.png";
+    }
+    void pngUrl()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        KTranslator translator;
+        translator.setLanguage(QLocale::Language(language));
+        QCOMPARE(translator.getLanguage(), QLocale::Language(language));
+        QCOMPARE(translator.getPngUrl(url), expected);
+    }
+
+    void scaleLength_data()
+    {
+        QTest::addColumn<float>("scale");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("0.65 truncates") << 0.65f << 10 << 6;
+        QTest::newRow("1.5") << 1.5f << 15 << 22;
+        QTest::newRow("1") << 1.0f << 1040 << 1040;
+        QTest::newRow("negative toward zero") << 1.5f << -3 << -4;
+        QTest::newRow("0 from a bad -scale") << 0.0f << 100 << 0;
+    }
+    void scaleLength()
+    {
+        QFETCH(float, scale);
+        QFETCH(int, length);
+        QFETCH(int, expected);
+        KResolution locator(scale);
+        QCOMPARE(locator.getScaleLength(length), expected);
+    }
+
+    void textSizes()
+    {
+        KResolution locator;
+        const QString text = QStringLiteral("Starts up automatically at boot");
+        // The family is not applied to the width, only to the height.
+        QCOMPARE(locator.getStringWidget(text, 18, "Microsoft YaHei"), locator.getStringWidget(text, 18, "Courier"));
+        QVERIFY(locator.getStringWidget(text, 24) > locator.getStringWidget(text, 12));
+        QVERIFY(locator.getStringWidget(text) > 0);
+        QVERIFY(locator.getStringHeight(text) > 0);
+        QVERIFY(locator.getStringHeight(text, 30) > locator.getStringHeight(text, 10));
+        QCOMPARE(locator.getStringWidget(QString()), 0);
+    }
+
+    void managerTakesLanguageAndScale()
+    {
+        KConfigCommon *config = KConfigCommon::instance();
+        KAppCommon::instance()->setScale(1.5f);
+        config->setLanguage("zh");
+        UIManager chinese;
+        QCOMPARE(chinese.translator()->getLanguage(), QLocale::Chinese);
+        QCOMPARE(chinese.locator()->getScaleLength(100), 150);
+        for (const QString language : {"en", "zh_CN", ""}) {
+            config->setLanguage(language);
+            UIManager other;
+            QCOMPARE(other.translator()->getLanguage(), QLocale::English);
+        }
+        KAppCommon::instance()->setScale(1.0f);
+    }
+
+    void publishedNames()
+    {
+        UIManager manager;
+        QStringList names;
+        for (const auto &object : manager.contextObjects())
+            names << object.first;
+        QCOMPARE(names, QStringList({"UIManager", "KTranslator", "KLocator", "h_lanDeviceList", "KCloudClipboardMgr"}));
+        QCOMPARE(manager.mainUrl(), QUrl("qrc:/Common/UIMain.qml"));
+    }
+
+    void webAddresses_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("driver update by default") << "driverFix" << QString()
+                                                  << "https://www.catalog.update.microsoft.com/Search.aspx?q=KB3033929";
+        QTest::newRow("website unset") << "website" << QString() << QString();
+        QTest::newRow("website set") << "website" << "https://velko.example/" << "https://velko.example/";
+        QTest::newRow("support over http") << "support" << "http://help.example/zb310a" << "http://help.example/zb310a";
+        QTest::newRow("no script") << "support" << "javascript:alert(1)" << QString();
+        QTest::newRow("no local file") << "website" << "file:///etc/passwd" << QString();
+        QTest::newRow("no program") << "website" << "/usr/bin/xterm" << QString();
+        QTest::newRow("unknown name") << "other" << "https://x.example" << QString();
+    }
+    void webAddresses()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+        KConfigCommon *config = KConfigCommon::instance();
+        if (!stored.isNull())
+            config->setAppValue("/" + name + "Url", stored);
+        UIManager manager;
+        QCOMPARE(manager.webAddress(name), expected);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // The settings live in a folder of this run only.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    UiBridgeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "uibridgetest.moc"
