@@ -65,7 +65,12 @@ for testfile in glob.glob(os.path.join(build, "**", "CTestTestfile.cmake"), recu
                     names.add(os.path.basename(arg))
 print(" ".join(sorted(names)))' "$build")
   [ -n "$names" ] || { echo "sanitize: no test selected by $*" >&2; exit 2; }
-  for name in $names; do targets+=(--target "$name"); done
+  # Paths under the build folder that are not programs (a fixture's state
+  # folder) are no targets: keep the names the build knows.
+  known=$(ninja -C "$build" -t targets all | sed 's/:.*//')
+  for name in $names; do
+    grep -qx "$name" <<< "$known" && targets+=(--target "$name")
+  done
 fi
 cmake --build "$build" -j "${JOBS:-$(nproc)}" "${targets[@]}"
 

@@ -736,9 +736,10 @@ void JQNetworkLanTest::droppedDatagramsWriteABoundedLog()
 {
     // Malformed datagrams and made-up nodes beyond a full table each had a
     // log line; now a pass logs a burst of them, then one line that counts
-    // the rest.
+    // the rest. Passes are run by hand only (a real 2 s timer would add
+    // passes of its own on a slow machine and reset the budget between them).
     LogCapture log;
-    Fixture f(2000);
+    Fixture f;
     QVERIFY(f.begin());
     constexpr int kPasses = 4;
     constexpr int kPerPass = 2500;

@@ -580,18 +580,20 @@ int runSend(const QStringList &arguments)
         return fail("transport client did not start");
     }
     int status = 1;
+    // QCoreApplication::instance(), not qApp: with QGuiApplication included,
+    // qApp casts this mode's plain QCoreApplication to the wrong type.
     QTimer::singleShot(0, [&]() {
         const qint32 id = client->sendPayloadData(
             host, port, parser.value("action"), payload, QVariantMap(),
             [&status](const JQNetworkConnectPointer &, const JQNetworkPackageSharedPointer &reply) {
-                QMetaObject::invokeMethod(qApp, [&status, bytes = reply->payloadData()]() {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), [&status, bytes = reply->payloadData()]() {
                     printLine(event("reply", {{"payload", QString::fromUtf8(bytes)}, {"hex", QString::fromLatin1(bytes.toHex())}}));
                     status = 0;
                     QCoreApplication::quit();
                 });
             },
             [](const JQNetworkConnectPointer &) {
-                QMetaObject::invokeMethod(qApp, []() {
+                QMetaObject::invokeMethod(QCoreApplication::instance(), []() {
                     printLine(event("no-reply"));
                     QCoreApplication::quit();
                 });

@@ -148,6 +148,14 @@ private slots:
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.first().first().toBool(), true);
     }
+
+    void cleanupTestCase()
+    {
+        // End as the program does: the event loop's end releases the
+        // interface while the application object still exists.
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        qApp->exec();
+    }
 };
 
 QTEST_MAIN(StartupTest)

@@ -181,10 +181,11 @@ private slots:
         program.setProcessChannelMode(QProcess::MergedChannels);
         program.start(ZB310A_DRIVER_EXE, {"-simulator"});
         QVERIFY(program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(windowShown("ZB310ADriver"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(windowShown("ZB310ADriver"), 60000);
         // The main page follows the welcome animation; give it time to load.
         QByteArray output;
-        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("切换页面: Main"), 20000);
+        // Generous: a sanitizer build on a busy machine loads the pages slowly.
+        QTRY_VERIFY_WITH_TIMEOUT((output += program.readAll()).contains("切换页面: Main"), 60000);
         QTest::qWait(1000);
         output += program.readAll();
         program.terminate();
