@@ -1,5 +1,6 @@
 #include "clipboard/koleclipboardfileserver.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QHostAddress>
 #include <QPointer>
@@ -13,8 +14,6 @@
 #include "transport/jqnetworkserver.h"
 
 namespace {
-
-constexpr int kRoomWaitRoundMs = 100;
 
 QString peerAddressOf(const JQNetworkConnectPointer &connect)
 {
@@ -40,20 +39,32 @@ QString normalised(const QString &text)
 
 } // namespace
 
-void KOLEClipboardBuffer::resetLocked()
+JQNetworkConnectSharedPointer KOLEClipboardBuffer::resetLocked()
 {
+    JQNetworkConnectSharedPointer running;
+    running.swap(activeConnect);
     data.clear();
     data.squeeze();
     ownerIp.clear();
     fileName.clear();
     fileSize = -1;
     expecting = false;
-    activeConnect = nullptr;
     activeFlag = 0;
     received = 0;
+    paused = false;
     failed = false;
-    ++generation;
     changed.wakeAll();
+    return running;
+}
+
+JQNetworkConnectSharedPointer KOLEClipboardBuffer::tookLocked()
+{
+    lastTakenMs = QDateTime::currentMSecsSinceEpoch();
+    if (!paused || data.size() > KOLEClipboardFileServer::kResumeBytes || !activeConnect) {
+        return JQNetworkConnectSharedPointer();
+    }
+    paused = false;
+    return activeConnect;
 }
 
 KOLEClipboardFileServer::KOLEClipboardFileServer(const KOLEClipboardSettings &settings)
@@ -63,10 +74,15 @@ KOLEClipboardFileServer::KOLEClipboardFileServer(const KOLEClipboardSettings &se
 
 KOLEClipboardFileServer::~KOLEClipboardFileServer()
 {
+    JQNetworkConnectSharedPointer running;
     {
-        // A receive waiting for room gives up now.
+        // A reader waiting for bytes gives up now.
         QMutexLocker locker(&buffer_.mutex);
-        buffer_.resetLocked();
+        running = buffer_.resetLocked();
+        buffer_.failed = true;
+    }
+    if (running) {
+        running->close();
     }
     server_.clear();
 }
@@ -93,6 +109,9 @@ bool KOLEClipboardFileServer::begin()
     };
     server_->connectSettings()->setFilePathProviderToDir(KOLEClipboardClient::receiveFolder(settings_.localFilePort));
     const bool listening = server_->begin();
+    stallTimer_.setInterval(5000);
+    connect(&stallTimer_, &QTimer::timeout, this, &KOLEClipboardFileServer::checkStalled);
+    stallTimer_.start();
     qCInfo(lcClipboard).noquote() << "[FileServer]" << (listening ? "MyServer: begin succeed" : "MyServer: begin fail") << settings_.localFilePort;
     return listening;
 }
@@ -120,6 +139,8 @@ KOLEClipboardBuffer *KOLEClipboardFileServer::getBuffer()
 void KOLEClipboardFileServer::sendFile(const QFileInfo &received, QVariantMap &send)
 {
     qCInfo(lcClipboard).noquote() << "[FileServer]" << "fileTransfer received:" << received.filePath();
+    // The reader had the bytes from memory: the copy on disk is not kept.
+    QFile::remove(received.filePath());
     send[QStringLiteral("succeed")] = true;
     send[QStringLiteral("message")] = QString();
 }
@@ -139,7 +160,7 @@ void KOLEClipboardFileServer::onPackageReceiving2(const JQNetworkConnectPointer 
                                    << "payloadTotalSize:" << payloadTotalSize << "ThreadId:" << QThread::currentThreadId();
 
     QMutexLocker locker(&buffer_.mutex);
-    const bool continues = buffer_.activeConnect == connect.data() && buffer_.activeFlag == randomFlag;
+    const bool continues = buffer_.activeConnect.data() == connect.data() && buffer_.activeFlag == randomFlag;
     if (!continues) {
         // Only the file this channel asked for, from the computer that owns
         // the pasted list, is taken; anything else ends its connection.
@@ -166,57 +187,65 @@ void KOLEClipboardFileServer::onPackageReceiving2(const JQNetworkConnectPointer 
             return;
         }
         buffer_.expecting = false;
-        buffer_.activeConnect = connect.data();
+        buffer_.activeConnect = connect->sharedFromThis();
         buffer_.activeFlag = randomFlag;
         buffer_.received = 0;
+        buffer_.paused = false;
+        buffer_.lastTakenMs = QDateTime::currentMSecsSinceEpoch();
     }
 
     const QByteArray &payload = package->payloadData();
     if (buffer_.received + payload.size() > buffer_.fileSize) {
         buffer_.failed = true;
-        buffer_.activeConnect = nullptr;
+        buffer_.activeConnect.clear();
         buffer_.changed.wakeAll();
         locker.unlock();
         qCWarning(lcClipboard).noquote() << "[FileServer]" << "[Error] more bytes than announced for" << fileName;
         connect->close();
         return;
     }
-    // Wait until the reader has taken what it holds beyond a few fragments:
-    // the next fragment is asked for only after this returns.
-    const quint64 generation = buffer_.generation;
-    int waited = 0;
-    while (buffer_.data.size() + payload.size() > kHeldBytes && !buffer_.data.isEmpty() && buffer_.generation == generation) {
-        if (waited >= kRoomWaitMs) {
-            break;
-        }
-        buffer_.changed.wait(&buffer_.mutex, kRoomWaitRoundMs);
-        waited += kRoomWaitRoundMs;
-    }
-    if (buffer_.generation != generation || waited >= kRoomWaitMs) {
-        if (buffer_.generation == generation) {
-            buffer_.failed = true;
-            buffer_.activeConnect = nullptr;
-            buffer_.changed.wakeAll();
-        }
-        locker.unlock();
-        qCInfo(lcClipboard).noquote() << "[FileServer]" << "transfer of" << buffer_.fileName << "abandoned: the reader"
-                                      << (waited >= kRoomWaitMs ? "took nothing for too long" : "no longer wants it");
-        connect->close();
-        return;
-    }
     buffer_.data.append(payload);
     buffer_.received += payload.size();
     buffer_.changed.wakeAll();
+    // The next fragment is asked for only once the reader has taken what it
+    // holds: a slow reader holds a few fragments, never the whole file, and
+    // this thread never waits for it.
+    if (buffer_.data.size() >= kHeldBytes && buffer_.received < buffer_.fileSize && !buffer_.paused) {
+        buffer_.paused = true;
+        connect->pauseFileDataRequests(randomFlag);
+    }
 }
 
 void KOLEClipboardFileServer::onConnectionEnded(const JQNetworkConnectPointer &connect)
 {
     QMutexLocker locker(&buffer_.mutex);
-    if (connect && buffer_.activeConnect == connect.data()) {
-        buffer_.activeConnect = nullptr;
+    if (connect && buffer_.activeConnect && buffer_.activeConnect.data() == connect.data()) {
+        buffer_.activeConnect.clear();
+        buffer_.paused = false;
         if (buffer_.received < buffer_.fileSize) {
             buffer_.failed = true;
         }
         buffer_.changed.wakeAll();
     }
+}
+
+void KOLEClipboardFileServer::checkStalled()
+{
+    JQNetworkConnectSharedPointer stalled;
+    QString fileName;
+    {
+        QMutexLocker locker(&buffer_.mutex);
+        if (!buffer_.paused || !buffer_.activeConnect
+            || QDateTime::currentMSecsSinceEpoch() - buffer_.lastTakenMs < kRoomWaitMs) {
+            return;
+        }
+        stalled.swap(buffer_.activeConnect);
+        buffer_.paused = false;
+        buffer_.failed = true;
+        buffer_.changed.wakeAll();
+        fileName = buffer_.fileName;
+    }
+    qCInfo(lcClipboard).noquote() << "[FileServer]" << "transfer of" << fileName << "abandoned: the reader took nothing for"
+                                  << kRoomWaitMs / 1000 << "s";
+    stalled->close();
 }

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QString>
 #include <QVariantMap>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -24,8 +25,7 @@ struct KOLEClipboardBuffer
 {
     QByteArray data;
     QMutex mutex;
-    // Woken when bytes arrive, when the reader took bytes, and when the
-    // transfer ends or is abandoned.
+    // Woken when bytes arrive and when the transfer ends or is abandoned.
     QWaitCondition changed;
 
     // The file the channel asked for: only a transfer of this name and size,
@@ -35,18 +35,24 @@ struct KOLEClipboardBuffer
     qint64 fileSize = -1;
     bool expecting = false;
     // The transfer that feeds the buffer (its connection and transfer id).
-    const void *activeConnect = nullptr;
+    JQNetworkConnectSharedPointer activeConnect;
     qint32 activeFlag = 0;
     qint64 received = 0;
+    // The next fragment is not asked for until the reader has taken enough.
+    bool paused = false;
+    // When the reader last took bytes (ms since the epoch).
+    qint64 lastTakenMs = 0;
     // The transfer ended before the whole file arrived, or sent something
     // other than the file asked for.
     bool failed = false;
-    // Counts starts and abandons: a receive that waits for room gives up when
-    // it changes.
-    quint64 generation = 0;
 
-    // Empties the buffer and forgets the transfer (under the mutex).
-    void resetLocked();
+    // Empties the buffer and forgets the transfer; returns the connection of
+    // a transfer still running, for the caller to close once the mutex is
+    // released.
+    JQNetworkConnectSharedPointer resetLocked();
+    // After the reader took bytes: the connection whose transfer may go on
+    // (resume it once the mutex is released), or null.
+    JQNetworkConnectSharedPointer tookLocked();
 };
 
 // The receiving end of delayed file transfers on the paste side: a transport
@@ -73,10 +79,13 @@ public:
 
     KOLEClipboardBuffer *getBuffer();
 
-    // Bytes the buffer holds at most while a reader is slow (4 fragments).
+    // Bytes the buffer holds before the next fragment waits for the reader
+    // (4 fragments); one more fragment may be on its way then.
     static constexpr qint64 kHeldBytes = 4LL * 1024 * 1024;
-    // How long a fragment waits for the reader to make room before the
-    // transfer is abandoned (the reader then gets a read error).
+    // A paused transfer goes on once the reader has left no more than this.
+    static constexpr qint64 kResumeBytes = 2LL * 1024 * 1024;
+    // How long a paused transfer waits for the reader to take anything
+    // before it is abandoned (the reader then gets a read error).
     static constexpr int kRoomWaitMs = 300000;
 
 public slots:
@@ -86,9 +95,12 @@ private:
     void onPackageReceiving2(const JQNetworkConnectPointer &connect, const JQNetworkPackageSharedPointer &package, qint32 randomFlag,
                              qint64 payloadCurrentIndex, qint64 payloadCurrentSize, qint64 payloadTotalSize);
     void onConnectionEnded(const JQNetworkConnectPointer &connect);
+    // Abandons a paused transfer whose reader took nothing for kRoomWaitMs.
+    void checkStalled();
 
     JQNetworkServerSharedPointer server_;
     KOLEClipboardBuffer buffer_;
+    QTimer stallTimer_;
     const KOLEClipboardSettings settings_;
 };
 

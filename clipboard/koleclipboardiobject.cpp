@@ -8,6 +8,7 @@
 #include "clipboard/clipboardlog.h"
 #include "clipboard/koleclipboardclient.h"
 #include "clipboard/koleclipboardfileserver.h"
+#include "transport/jqnetworkconnect.h"
 
 using namespace ole;
 
@@ -255,9 +256,13 @@ KOLEClipboardIStream::~KOLEClipboardIStream()
     qCDebug(lcClipboardOle) << "KOLEClipboardIStream::~KIStream";
     if (channel) {
         KOLEClipboardBuffer *buffer = channel->fileServer->getBuffer();
+        JQNetworkConnectSharedPointer running;
         {
             QMutexLocker locker(&buffer->mutex);
-            buffer->resetLocked();
+            running = buffer->resetLocked();
+        }
+        if (running) {
+            running->close();
         }
         channel->stream = nullptr;
         channel->dataObject = nullptr;
@@ -313,13 +318,17 @@ HRESULT KOLEClipboardIStream::Read(void *buffer, ULONG cb, ULONG *read)
     const KFileInfo &file = files.list.at(currentIndex);
     KOLEClipboardBuffer *received = channel->fileServer->getBuffer();
     if (!requested) {
+        JQNetworkConnectSharedPointer running;
         {
             QMutexLocker locker(&received->mutex);
-            received->resetLocked();
+            running = received->resetLocked();
             received->ownerIp = channel->ownerIp;
             received->fileName = file.fileName;
             received->fileSize = qint64(size);
             received->expecting = true;
+        }
+        if (running) {
+            running->close();
         }
         channel->client->sendRequireFile(file.absolutePath());
         requested = true;
@@ -345,8 +354,12 @@ HRESULT KOLEClipboardIStream::Read(void *buffer, ULONG cb, ULONG *read)
     const quint64 n = qMin<quint64>(qMin<quint64>(quint64(received->data.size()), cb), size - position);
     std::memcpy(buffer, received->data.constData(), size_t(n));
     received->data.remove(0, int(n));
-    received->changed.wakeAll();
+    const JQNetworkConnectSharedPointer resume = received->tookLocked();
+    const qint32 flag = received->activeFlag;
     locker.unlock();
+    if (resume) {
+        resume->resumeFileDataRequests(flag);
+    }
     position += n;
     if (read) {
         *read = ULONG(n);
@@ -381,8 +394,14 @@ HRESULT KOLEClipboardIStream::Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTE
         size = files.list.at(currentIndex).fileSize();
         if (channel) {
             KOLEClipboardBuffer *buffer = channel->fileServer->getBuffer();
-            QMutexLocker locker(&buffer->mutex);
-            buffer->resetLocked();
+            JQNetworkConnectSharedPointer running;
+            {
+                QMutexLocker locker(&buffer->mutex);
+                running = buffer->resetLocked();
+            }
+            if (running) {
+                running->close();
+            }
         }
         requested = false;
         // The stream's position after starting a file.

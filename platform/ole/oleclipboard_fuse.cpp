@@ -403,6 +403,8 @@ int FuseOleClipboard::open(const char *path, struct fuse_file_info *fi)
     if (list->entries().at(entry).isDir) {
         return -EISDIR;
     }
+    // Opening again tries a file whose last read failed once more.
+    list->openFile(entry);
     QMutexLocker locker(&mutex_);
     const quint64 handle = nextHandle_++;
     open_.insert(handle, OpenFile{list, listId, entry});

@@ -148,6 +148,12 @@ PastedList::~PastedList()
     }
 }
 
+void PastedList::openFile(int index)
+{
+    QMutexLocker locker(&mutex_);
+    failed_.remove(index);
+}
+
 int PastedList::find(const QString &path) const
 {
     return byPath_.value(path, -1);
@@ -233,12 +239,16 @@ qint64 PastedList::read(int index, qint64 offset, char *buffer, qint64 size)
     if (quint64(offset) >= fileSize || size == 0) {
         return 0;
     }
+    if (failed_.contains(index)) {
+        return -EIO;
+    }
     size = qint64(qMin<quint64>(quint64(size), fileSize - quint64(offset)));
     const qint64 keptFrom = position_ - kept_.size();
     if (current_ != index || offset < keptFrom) {
         // Another file, or bytes no longer kept: ask for the file again.
         if (!startFile(index)) {
             endFile();
+            failed_.insert(index);
             return -EIO;
         }
     }
@@ -257,6 +267,7 @@ qint64 PastedList::read(int index, qint64 offset, char *buffer, qint64 size)
         const qint64 got = pull(skip.data(), qMin<qint64>(kSkipChunk, offset + done - position_));
         if (got < 0) {
             endFile();
+            failed_.insert(index);
             return got;
         }
     }
@@ -265,6 +276,7 @@ qint64 PastedList::read(int index, qint64 offset, char *buffer, qint64 size)
         if (got < 0) {
             // Never a short count: a paste target takes it for the end of the file.
             endFile();
+            failed_.insert(index);
             return got;
         }
         done += got;

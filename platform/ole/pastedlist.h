@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -48,7 +49,11 @@ public:
     // Reads up to size bytes of file entry index at offset into buffer: the
     // count read (0 at the end), or a negative errno: -EIO when the stream
     // fails, gives up, or ends before the announced size.
+    // A file whose read failed keeps failing at once (the reads a kernel
+    // issues ahead of the reader would otherwise each ask again and wait)
+    // until it is opened anew: openFile() forgets the failure.
     qint64 read(int index, qint64 offset, char *buffer, qint64 size);
+    void openFile(int index);
 
     // Bytes of the current file kept behind the read position, so that a
     // reader a little out of order is served without asking again.
@@ -70,6 +75,7 @@ private:
     int current_ = -1;
     qint64 position_ = 0;     // bytes of the current file read from the stream
     QByteArray kept_;         // the last bytes before position_
+    QSet<int> failed_;        // files whose last read failed
 };
 
 // The names a paste target refuses: empty, ".", "..", with "/" or NUL.

@@ -14,7 +14,7 @@
 //       Commands: send | send IP PORT | array HEX IP | allow ADDRESS... |
 //                 require PATH | quit
 //
-//   zb310a-clip facade --group-key K --rf-address HEX --name NAME [--rf-list HEX,HEX,...]
+//   zb310a-clip facade --group-key K --rf-address HEX --host-name NAME [--rf-list HEX,HEX,...]
 //                      [--device-array HEX] [--hold] [--no-logs]
 //       Runs the clipboard sharing of one computer as the program does:
 //       announces itself on the LAN, finds the partner that shares the mouse
@@ -689,7 +689,8 @@ int runFacade(const QStringList &arguments)
     parser.addOptions({
         {"group-key", "The group peers share (the receiver's product ID in hexadecimal).", "key"},
         {"rf-address", "This computer's receiver RF address in hexadecimal.", "hex"},
-        {"name", "This computer's name.", "name"},
+        // Not "--name": an X11 application takes that one for itself.
+        {"host-name", "This computer's name.", "name"},
         {"rf-list", "The mouse's six host slots, hexadecimal RF addresses separated by commas.", "list"},
         {"device-array", "The device array in hexadecimal.", "hex", "00"},
         {"hold", "Hold local changes until \"send\"."},
@@ -698,8 +699,8 @@ int runFacade(const QStringList &arguments)
     parser.process(arguments);
     installLogPrinter(!parser.isSet("no-logs"));
     g_light = true;
-    if (!parser.isSet("group-key") || !parser.isSet("rf-address") || !parser.isSet("name")) {
-        return fail("facade needs --group-key, --rf-address and --name");
+    if (!parser.isSet("group-key") || !parser.isSet("rf-address") || !parser.isSet("host-name")) {
+        return fail("facade needs --group-key, --rf-address and --host-name");
     }
     auto bufferFor = [&](const QString &list) {
         QByteArray slotBytes(24, '\0');
@@ -758,7 +759,7 @@ int runFacade(const QStringList &arguments)
         printLine(event("devices", {{"map", map}}));
     });
 
-    facade.setUserInfo(parser.value("group-key") + QLatin1Char('-') + parser.value("rf-address") + QLatin1Char('-') + parser.value("name"));
+    facade.setUserInfo(parser.value("group-key") + QLatin1Char('-') + parser.value("rf-address") + QLatin1Char('-') + parser.value("host-name"));
     facade.begin(parser.isSet("hold") ? KOLECLipboardHoldUntilPushed : KOLECLipboardPushEveryChange);
     if (parser.isSet("rf-list")) {
         facade.setBuffer(bufferFor(parser.value("rf-list")));

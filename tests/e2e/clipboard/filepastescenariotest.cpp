@@ -101,6 +101,8 @@ private:
     QProcess *insideAsync(Program *program, const QString &command);
     QStringList copyOnA(const QStringList &paths, int *pastedFrom = nullptr);
     qint64 requires(int from = 0) const { return a_->count(eventLine("require"), from); }
+    // Bytes program's computer has sent on its network interfaces so far.
+    qint64 bytesSent(Program *program);
 
     QTemporaryDir data_;
     std::unique_ptr<Computer> computerA_;
@@ -127,6 +129,7 @@ void FilePasteScenarioTest::initTestCase()
 void FilePasteScenarioTest::cleanup()
 {
     if (QTest::currentTestFailed()) {
+        QTest::qWait(300);   // the programs' last lines
         if (computerA_) {
             qWarning().noquote() << computerA_->dump();
         }
@@ -153,9 +156,9 @@ bool FilePasteScenarioTest::startComputers()
         return false;
     }
     // A holds the mouse's slot list (A in slot 0, B in slot 1); B publishes none.
-    a_ = computerA_->run("facade", tool(), {"facade", "--group-key", "2030", "--rf-address", "a1a1", "--name", "Office-PC",
+    a_ = computerA_->run("facade", tool(), {"facade", "--group-key", "2030", "--rf-address", "a1a1", "--host-name", "Office-PC",
                                              "--rf-list", "a1a1,b2b2", "--device-array", "0102"});
-    b_ = computerB_->run("facade", tool(), {"facade", "--group-key", "2030", "--rf-address", "b2b2", "--name", "Home PC"});
+    b_ = computerB_->run("facade", tool(), {"facade", "--group-key", "2030", "--rf-address", "b2b2", "--host-name", "Home PC"});
     setter_ = computerA_->run("set", tool(), {"set"});
     return a_->started() && b_->started();
 }
@@ -184,6 +187,19 @@ QProcess *FilePasteScenarioTest::insideAsync(Program *program, const QString &co
     process->start(QStringLiteral("nsenter"), {"-t", QString::number(program->pid()), "-m", "-n", "--", "sh", "-c", command});
     background_.push_back(std::move(process));
     return background_.back().get();
+}
+
+qint64 FilePasteScenarioTest::bytesSent(Program *program)
+{
+    QByteArray output;
+    if (inside(program, QStringLiteral("cat $(ls -d /sys/class/net/*/statistics/tx_bytes | grep -v '/lo/')"), &output) != 0) {
+        return -1;
+    }
+    qint64 total = 0;
+    for (const QByteArray &line : output.split('\n')) {
+        total += line.trimmed().toLongLong();
+    }
+    return total;
 }
 
 QStringList FilePasteScenarioTest::copyOnA(const QStringList &paths, int *pastedFrom)
@@ -231,13 +247,17 @@ void FilePasteScenarioTest::partnersPasteFiles()
     const QString mounted = pasted.first();
     QVERIFY2(mounted.startsWith(computerB_->home() + QStringLiteral("/runtime/zb310a-paste/")), qPrintable(mounted));
 
-    // Listed, but no file byte asked for or sent yet.
-    QTest::qWait(1000);
-    QCOMPARE(requires(), qint64(0));
+    // Listed, but no file byte asked for or sent yet: A sends no more than
+    // a few messages' worth (a fragment of file data alone is 1 MiB).
+    const qint64 sentBeforeListing = bytesSent(a_);
+    QVERIFY(sentBeforeListing >= 0);
     QByteArray listing;
     QCOMPARE(inside(b_, QStringLiteral("ls -la '%1' '%1/sub folder/数据 2'").arg(mounted), &listing), 0);
     QVERIFY2(listing.contains("big.bin") && listing.contains("文件.bin"), listing.constData());
+    QTest::qWait(1000);
     QCOMPARE(requires(), qint64(0));
+    const qint64 sentBeforeRead = bytesSent(a_);
+    QVERIFY2(sentBeforeRead - sentBeforeListing < 64 * 1024, qPrintable(QString::number(sentBeforeRead - sentBeforeListing)));
 
     // The first 4 KiB of the big file move only a few fragments.
     QByteArray head;
@@ -245,7 +265,11 @@ void FilePasteScenarioTest::partnersPasteFiles()
     QFile big(tree + QStringLiteral("/big.bin"));
     QVERIFY(big.open(QIODevice::ReadOnly));
     QCOMPARE(head.left(64), QCryptographicHash::hash(big.read(4096), QCryptographicHash::Sha256).toHex());
-    QCOMPARE(requires(), qint64(1));
+    QTRY_COMPARE_WITH_TIMEOUT(requires(), qint64(1), 10000);
+    QTest::qWait(1000);
+    const qint64 sentForHead = bytesSent(a_) - sentBeforeRead;
+    QVERIFY2(sentForHead < 16 * 1024 * 1024, qPrintable(QString::number(sentForHead)));
+    qInfo() << "reading 4 KiB moved" << sentForHead << "bytes";
     QByteArray used;
     // What arrived is also written to the channel's received-file folder (a
     // file of the full size with only the bytes that came).
