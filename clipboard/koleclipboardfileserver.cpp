@@ -7,6 +7,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <cstring>
+
 #include "clipboard/clipboardlog.h"
 #include "clipboard/koleclipboardclient.h"
 #include "transport/jqnetworkconnect.h"
@@ -45,6 +47,7 @@ JQNetworkConnectSharedPointer KOLEClipboardBuffer::resetLocked()
     running.swap(activeConnect);
     data.clear();
     data.squeeze();
+    readOffset = 0;
     ownerIp.clear();
     fileName.clear();
     fileSize = -1;
@@ -57,10 +60,25 @@ JQNetworkConnectSharedPointer KOLEClipboardBuffer::resetLocked()
     return running;
 }
 
+qint64 KOLEClipboardBuffer::takeLocked(char *target, qint64 size)
+{
+    const qint64 n = qMin(size, unreadLocked());
+    std::memcpy(target, data.constData() + readOffset, size_t(n));
+    readOffset += int(n);
+    if (readOffset == data.size()) {
+        data.resize(0);
+        readOffset = 0;
+    } else if (readOffset >= 1024 * 1024 && readOffset >= data.size() / 2) {
+        data.remove(0, readOffset);
+        readOffset = 0;
+    }
+    return n;
+}
+
 JQNetworkConnectSharedPointer KOLEClipboardBuffer::tookLocked()
 {
     lastTakenMs = QDateTime::currentMSecsSinceEpoch();
-    if (!paused || data.size() > KOLEClipboardFileServer::kResumeBytes || !activeConnect) {
+    if (!paused || unreadLocked() > KOLEClipboardFileServer::kResumeBytes || !activeConnect) {
         return JQNetworkConnectSharedPointer();
     }
     paused = false;
@@ -210,7 +228,7 @@ void KOLEClipboardFileServer::onPackageReceiving2(const JQNetworkConnectPointer 
     // The next fragment is asked for only once the reader has taken what it
     // holds: a slow reader holds a few fragments, never the whole file, and
     // this thread never waits for it.
-    if (buffer_.data.size() >= kHeldBytes && buffer_.received < buffer_.fileSize && !buffer_.paused) {
+    if (buffer_.unreadLocked() >= kHeldBytes && buffer_.received < buffer_.fileSize && !buffer_.paused) {
         buffer_.paused = true;
         connect->pauseFileDataRequests(randomFlag);
     }

@@ -23,7 +23,11 @@ class KOLEClipboardIStream;
 // channel expects to arrive. Every access holds the mutex.
 struct KOLEClipboardBuffer
 {
+    // Bytes from readOffset on are unread; the read part is dropped in large
+    // steps, so that a reader taking small pieces does not move the rest
+    // each time.
     QByteArray data;
+    int readOffset = 0;
     QMutex mutex;
     // Woken when bytes arrive and when the transfer ends or is abandoned.
     QWaitCondition changed;
@@ -53,6 +57,9 @@ struct KOLEClipboardBuffer
     // After the reader took bytes: the connection whose transfer may go on
     // (resume it once the mutex is released), or null.
     JQNetworkConnectSharedPointer tookLocked();
+    qint64 unreadLocked() const { return data.size() - readOffset; }
+    // Copies up to size unread bytes to target and marks them read.
+    qint64 takeLocked(char *target, qint64 size);
 };
 
 // The receiving end of delayed file transfers on the paste side: a transport

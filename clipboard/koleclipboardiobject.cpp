@@ -338,7 +338,7 @@ HRESULT KOLEClipboardIStream::Read(void *buffer, ULONG cb, ULONG *read)
     }
 
     QMutexLocker locker(&received->mutex);
-    for (int round = 0; received->data.isEmpty(); ++round) {
+    for (int round = 0; received->unreadLocked() == 0; ++round) {
         if (received->failed) {
             qCWarning(lcClipboard).noquote() << "[Error] KOLEClipboardIStream: the transfer of" << file.fileName << "ended at"
                                              << position << "of" << size << "bytes";
@@ -351,9 +351,7 @@ HRESULT KOLEClipboardIStream::Read(void *buffer, ULONG cb, ULONG *read)
         // Woken as soon as bytes arrive; the round bounds the wait.
         received->changed.wait(&received->mutex, kWaitRoundMs);
     }
-    const quint64 n = qMin<quint64>(qMin<quint64>(quint64(received->data.size()), cb), size - position);
-    std::memcpy(buffer, received->data.constData(), size_t(n));
-    received->data.remove(0, int(n));
+    const quint64 n = quint64(received->takeLocked(static_cast<char *>(buffer), qint64(qMin<quint64>(cb, size - position))));
     const JQNetworkConnectSharedPointer resume = received->tookLocked();
     const qint32 flag = received->activeFlag;
     locker.unlock();

@@ -70,6 +70,11 @@ QByteArray digestOf(const QString &path)
     return hash.result().toHex();
 }
 
+bool finishes(QProcess *process, int timeoutMs)
+{
+    return QTest::qWaitFor([process]() { return process->state() == QProcess::NotRunning; }, timeoutMs);
+}
+
 // path -> digest of every file under root (relative paths; folders as "/").
 QMap<QString, QByteArray> treeDigests(const QString &root)
 {
@@ -167,7 +172,9 @@ int FilePasteScenarioTest::inside(Program *program, const QString &command, QByt
 {
     QProcess process;
     process.start(QStringLiteral("nsenter"), {"-t", QString::number(program->pid()), "-m", "-n", "--", "sh", "-c", command});
-    if (!process.waitForFinished(timeoutMs)) {
+    // The event loop runs meanwhile: the programs' output is read, so that
+    // none of them blocks on a full pipe.
+    if (!finishes(&process, timeoutMs)) {
         process.kill();
         process.waitForFinished(5000);
         return -1;
@@ -300,7 +307,7 @@ void FilePasteScenarioTest::partnersPasteFiles()
         QVERIFY(QTest::qWaitFor([&]() { return QFileInfo(data_.filePath(QStringLiteral("read%1.part").arg(i))).size() >= 1000000; }, kArrivalMs));
     }
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(readers[i]->waitForFinished(120000));
+        QVERIFY(finishes(readers[i], 120000));
         QCOMPARE(readers[i]->exitCode(), 0);
         QCOMPARE(digestOf(data_.filePath(QStringLiteral("read%1").arg(i))), digestOf(sources[i]));
     }
@@ -310,11 +317,12 @@ void FilePasteScenarioTest::partnersPasteFiles()
     QCOMPARE(again.size(), 1);
     QProcess *reader = insideAsync(b_, QStringLiteral("exec 3<'%1'; head -c 8000000 <&3 >/dev/null; echo started; sleep 3; cat <&3 >/dev/null")
                                            .arg(again.first()));
-    QVERIFY(reader->waitForReadyRead(kArrivalMs));
+    QVERIFY(QTest::qWaitFor([&]() { return reader->bytesAvailable() > 0 || reader->state() == QProcess::NotRunning; }, kArrivalMs));
+    QVERIFY(reader->readAllStandardOutput().contains("started"));
     a_->kill();
     QElapsedTimer timer;
     timer.start();
-    QVERIFY2(reader->waitForFinished(60000), "the reader hangs after the owner left");
+    QVERIFY2(finishes(reader, 60000), "the reader hangs after the owner left");
     QVERIFY(reader->exitCode() != 0);
     QVERIFY(reader->readAllStandardError().contains("Input/output error"));
     qInfo() << "the read ended" << timer.elapsed() << "ms after the owner left";
