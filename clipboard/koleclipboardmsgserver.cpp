@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QImageReader>
@@ -357,6 +358,9 @@ void KOLEClipboardMsgServer::requireFile(const QVariantMap &received, QVariantMa
         refuse(send, QStringLiteral("not found file"));
         return;
     }
-    emit sigSendRequireFile(t_sender ? *t_sender : QString(), port, offered);
+    // Sent under the name the list gave it: a link among the copied items
+    // arrives with its own name (the paste side takes only the name it
+    // asked for), with the contents of the offered file it leads to.
+    emit sigSendRequireFile(t_sender ? *t_sender : QString(), port, QDir::cleanPath(filePath));
     succeed(send);
 }

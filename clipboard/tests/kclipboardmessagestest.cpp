@@ -336,7 +336,7 @@ void KClipboardMessagesTest::serverReplies_data()
     QTest::newRow("file request in a subfolder") << "requireFile" << request("$DIR/C/A/B/y.txt") << kSucceeded
                                                  << QStringList{"require:127.0.0.1:34334:$DIR/C/A/B/y.txt"};
     QTest::newRow("file request, link inside") << "requireFile" << request("$DIR/C/A/link-in") << kSucceeded
-                                               << QStringList{"require:127.0.0.1:34334:$DIR/C/A/x.txt"};
+                                               << QStringList{"require:127.0.0.1:34334:$DIR/C/A/link-in"};
     QTest::newRow("file request, /etc/passwd") << "requireFile" << request("/etc/passwd") << kNotFound << QStringList();
     QTest::newRow("file request, ..") << "requireFile" << request("$DIR/C/A/../secret.txt") << kNotFound << QStringList();
     QTest::newRow("file request, .. back in") << "requireFile" << request("$DIR/C/A/B/../x.txt") << kNotFound << QStringList();

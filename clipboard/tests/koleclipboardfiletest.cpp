@@ -358,6 +358,8 @@ void KOLEClipboardFileTest::pasteReadsOnlyWhenAsked()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(m.bytes);
     }
+    // A link among the copied items, to one of them: pasted under its own name.
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("Tree/a.txt")), dir.filePath(QStringLiteral("Tree/link to a"))));
     a_->clipboard.setMimeData(platform::createFileListMimeData({dir.filePath(QStringLiteral("Tree"))}));
     QVERIFY(QTest::qWaitFor([&]() { return b_->pasteTarget.current() != nullptr; }, 10000));
     auto list = b_->pasteTarget.current();
@@ -399,6 +401,11 @@ void KOLEClipboardFileTest::pasteReadsOnlyWhenAsked()
                  QCryptographicHash::hash(m.bytes, QCryptographicHash::Sha256));
         QCOMPARE(error, qint64(0));
     }
+    const int link = list->find(QStringLiteral("Tree/link to a"));
+    QVERIFY(link >= 0);
+    qint64 linkError = 0;
+    QCOMPARE(readAll(*list, link, &linkError), QByteArray("alpha"));
+    QCOMPARE(linkError, qint64(0));
     // A read behind what was kept asks again and is still right.
     QCOMPARE(list->read(big, 1000, head.data(), head.size()), qint64(4096));
     QCOMPARE(head, made.last().bytes.mid(1000, 4096));
