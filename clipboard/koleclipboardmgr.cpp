@@ -34,7 +34,8 @@ QByteArray encodePng(const QImage &image)
 
 } // namespace
 
-KOLEClipboardMgr::KOLEClipboardMgr(const KOLEClipboardSettings &settings, KOLECLipboardType type, platform::Clipboard *clipboard)
+KOLEClipboardMgr::KOLEClipboardMgr(const KOLEClipboardSettings &settings, KOLECLipboardType type, platform::Clipboard *clipboard,
+                                   platform::OleClipboard *oleClipboard)
     : settings_(settings)
     , type_(type)
 {
@@ -42,7 +43,7 @@ KOLEClipboardMgr::KOLEClipboardMgr(const KOLEClipboardSettings &settings, KOLECL
     for (int i = 0; i < kClientCount; ++i) {
         clients_ << new KOLEClipboardClient(settings);
     }
-    watcher_ = new KOLEPasteKit(settings, clipboard);
+    watcher_ = new KOLEPasteKit(settings, clipboard, oleClipboard);
 
     connect(watcher_, &KPasteKit::sigClipboardTextChanged, this, &KOLEClipboardMgr::onLocalText);
     connect(watcher_, &KPasteKit::sigClipboardImageChanged, this, &KOLEClipboardMgr::onLocalImage);
@@ -161,6 +162,16 @@ void KOLEClipboardMgr::onLocalImage(const QImage &image)
 
 void KOLEClipboardMgr::onLocalFiles(const KClipboardFiles &files)
 {
+    // Files pasted from a peer are that peer's, not this computer's: offering
+    // them would loop a list through two paste targets.
+    for (const KFileInfo &item : files.list) {
+        if (watcher_->isInPasteTarget(item.absolutePath())) {
+            qCWarning(lcClipboard).noquote() << "[Error] the copied files lie in this program's paste target: not offered to the peer";
+            emit sigLog(QStringLiteral("[Error] files from the paste target are not offered"));
+            onLocalNotShared();
+            return;
+        }
+    }
     emit sigLog(QStringLiteral("[Send] Files"));
     {
         QMutexLocker locker(&announcedMutex_);

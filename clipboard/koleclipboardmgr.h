@@ -13,6 +13,7 @@
 
 namespace platform {
 class Clipboard;
+class OleClipboard;
 }
 class KOLEClipboardClient;
 class KOLEClipboardMsgServer;
@@ -34,7 +35,10 @@ class KPASTEKIT_EXPORT KOLEClipboardMgr : public QObject
 
 public:
     // clipboard: the clipboard to share (not owned); null: the desktop's.
-    KOLEClipboardMgr(const KOLEClipboardSettings &settings, KOLECLipboardType type, platform::Clipboard *clipboard = nullptr);
+    // oleClipboard: where the peer's file lists are pasted (not owned); null:
+    // the watcher's own (KOLEPasteKit).
+    KOLEClipboardMgr(const KOLEClipboardSettings &settings, KOLECLipboardType type, platform::Clipboard *clipboard = nullptr,
+                     platform::OleClipboard *oleClipboard = nullptr);
     ~KOLEClipboardMgr() override;
 
     // Start and stop watching the clipboard and taking the peer's messages;

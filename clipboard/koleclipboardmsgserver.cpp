@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QImageReader>
@@ -320,7 +321,14 @@ void KOLEClipboardMsgServer::SetClipboardToFiles(const QVariantMap &received, QV
         qCWarning(lcClipboard).noquote() << "[MsgServer]" << "[Error] file list refused:" << error;
         return;
     }
-    emit sigSetClipboardToFiles(files, fromIP, port);
+    // The files are asked for from, and taken only from, the computer that
+    // sent the list, whatever address the message names.
+    const QString owner = t_sender ? *t_sender : QString();
+    if (!owner.isEmpty() && normalisedAddress(fromIP) != owner) {
+        qCWarning(lcClipboard).noquote() << "[MsgServer]" << "[Info] file list from" << owner << "names" << fromIP.left(64)
+                                         << "as its owner: its files are asked for from" << owner;
+    }
+    emit sigSetClipboardToFiles(files, owner.isEmpty() ? fromIP : owner, port);
     succeed(send);
 }
 
@@ -350,6 +358,9 @@ void KOLEClipboardMsgServer::requireFile(const QVariantMap &received, QVariantMa
         refuse(send, QStringLiteral("not found file"));
         return;
     }
-    emit sigSendRequireFile(t_sender ? *t_sender : QString(), port, offered);
+    // Sent under the name the list gave it: a link among the copied items
+    // arrives with its own name (the paste side takes only the name it
+    // asked for), with the contents of the offered file it leads to.
+    emit sigSendRequireFile(t_sender ? *t_sender : QString(), port, QDir::cleanPath(filePath));
     succeed(send);
 }

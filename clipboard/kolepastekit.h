@@ -4,6 +4,10 @@
 #include "clipboard/kpastekit.h"
 
 class KOLEPasteKitPrivate;
+struct KOLEClipboardFileChannel;
+namespace platform {
+class OleClipboard;
+}
 
 // The watcher of a clipboard connection: the plain watcher plus what pasting
 // the peer's files needs (the file list last received, and the paste
@@ -16,7 +20,10 @@ class KPASTEKIT_EXPORT KOLEPasteKit : public KPasteKit
 public:
     KOLEPasteKit();
     // clipboard: the clipboard to share (not owned); null: the desktop's.
-    explicit KOLEPasteKit(const KOLEClipboardSettings &settings, platform::Clipboard *clipboard = nullptr);
+    // oleClipboard: where pasted file lists go (not owned); null: the FUSE
+    // paste target with the desktop's clipboard, an in-process one otherwise.
+    explicit KOLEPasteKit(const KOLEClipboardSettings &settings, platform::Clipboard *clipboard = nullptr,
+                          platform::OleClipboard *oleClipboard = nullptr);
     ~KOLEPasteKit() override;
 
     // Puts the peer's file list (owned by the computer at ip) on the
@@ -29,6 +36,15 @@ public:
     // The last list stored by setFiles or updateFileIp.
     KClipboardFiles currentFiles() const;
     KOLEClipboardSettings settings() const;
+    // Whether a local path lies in the paste target's files (never offered
+    // to a peer as this computer's own).
+    bool isInPasteTarget(const QString &path) const;
+    // Local paths of the top-level items of the pasted list held; empty when none.
+    QStringList pastedPaths() const;
+    // Why files of the peer cannot be pasted here; empty when they can.
+    QString filePasteError() const;
+    // The three file channels (made on first use); for diagnosis and tests.
+    QList<KOLEClipboardFileChannel *> fileChannels() const;
 
 private:
     KOLEPasteKitPrivate *const oleD_;

@@ -816,8 +816,57 @@ void JQNetworkConnect::writeToSocket(const char *data, qint64 size, const char *
     }
 }
 
+void JQNetworkConnect::pauseFileDataRequests(qint32 randomFlag)
+{
+    QMutexLocker locker(&mutex_);
+    pausedFileRequests_.insert(randomFlag);
+}
+
+void JQNetworkConnect::resumeFileDataRequests(qint32 randomFlag)
+{
+    if (isAbandonTcpSocket_) {
+        return;
+    }
+    if (QThread::currentThread() != thread()) {
+        if (!runOnConnectThreadCallback_) {
+            qCDebug(lcTransport, "%s: %s is null", "resumeFileDataRequests", "runOnConnectThreadCallback_");
+            return;
+        }
+        QPointer<JQNetworkConnect> guard(this);
+        runOnConnectThreadCallback_([guard, randomFlag]() {
+            if (guard) {
+                guard->resumeFileDataRequests(randomFlag);
+            }
+        });
+        return;
+    }
+    bool held = false;
+    {
+        QMutexLocker locker(&mutex_);
+        pausedFileRequests_.remove(randomFlag);
+        held = heldFileRequests_.remove(randomFlag);
+    }
+    if (held && receivedFilePackagePool_.contains(randomFlag)) {
+        sendDataRequestToRemote(JQNetworkPackage::FileDataTransportPackage, randomFlag);
+    }
+}
+
+void JQNetworkConnect::forgetFileDataRequests(qint32 randomFlag)
+{
+    QMutexLocker locker(&mutex_);
+    pausedFileRequests_.remove(randomFlag);
+    heldFileRequests_.remove(randomFlag);
+}
+
 void JQNetworkConnect::sendDataRequestToRemote(qint8 packageFlag, qint32 randomFlag)
 {
+    if (packageFlag == JQNetworkPackage::FileDataTransportPackage) {
+        QMutexLocker locker(&mutex_);
+        if (pausedFileRequests_.contains(randomFlag)) {
+            heldFileRequests_.insert(randomFlag);
+            return;
+        }
+    }
     char head[JQNetworkPackage::headSize];
     const qint8 requestFlag = (packageFlag == JQNetworkPackage::DataTransportPackage) ? JQNetworkPackage::DataRequestPackage
                                                                                      : JQNetworkPackage::FileDataRequestPackage;
@@ -1157,6 +1206,10 @@ void JQNetworkConnect::requestEarly(const char *data, qint64 available)
         const auto it = receivedFilePackagePool_.constFind(head.randomFlag);
         if (it == receivedFilePackagePool_.constEnd() || it->position + plain >= it->fileSize) {
             return;
+        }
+        QMutexLocker locker(&mutex_);
+        if (pausedFileRequests_.contains(head.randomFlag)) {
+            return; // asked for when the receiver resumes
         }
     } else {
         return;
@@ -1523,6 +1576,7 @@ bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackage
     }
 
     if (receivedFile->position == receivedFile->fileSize) {
+        forgetFileDataRequests(randomFlag);
         const ReceivedFile finished = *receivedFile;
         ::fchmod(*finished.descriptor, receivedFileMode(finished.firstPackage->filePermissions()));
         if (continued) {
@@ -1557,6 +1611,7 @@ bool JQNetworkConnect::onFileDataTransportPackageReceived(const JQNetworkPackage
 
 void JQNetworkConnect::abortReceivedFile(qint32 randomFlag)
 {
+    forgetFileDataRequests(randomFlag);
     const auto receivedFile = receivedFilePackagePool_.take(randomFlag);
 #ifdef Q_OS_UNIX
     if (receivedFile.descriptor && *receivedFile.descriptor >= 0) {

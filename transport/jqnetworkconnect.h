@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QSharedPointer>
 
 #include "transport/jqnetworkfoundation.h"
@@ -144,6 +145,14 @@ public:
 
     // Ends the connection (in its own thread).
     void close();
+
+    // Flow control of a file being received, callable from any thread: while
+    // a transfer is paused this side does not ask the sender for its next
+    // fragment; resuming asks for it if a request was held back meanwhile. A
+    // receiver whose reader is slow pauses instead of blocking the
+    // connection's thread, which serves other connections too.
+    void pauseFileDataRequests(qint32 randomFlag);
+    void resumeFileDataRequests(qint32 randomFlag);
 
     // A connection without a socket peer, in the calling thread, for tests and
     // the fuzz harness: what it would send is dropped, and receiveData()
@@ -291,6 +300,7 @@ private:
     bool onFileDataTransportPackageReceived(const JQNetworkPackageSharedPointer &package, bool callbackOnFinish,
                                             const char *data, qint64 size, bool requested);
     void abortReceivedFile(qint32 randomFlag);
+    void forgetFileDataRequests(qint32 randomFlag);
     // Bytes of a received package counted against the receive bounds; null
     // (and the connection closed) when they are exceeded.
     std::shared_ptr<void> leaseReceiveBytes(qint64 bytes, qint32 randomFlag);
@@ -350,6 +360,10 @@ private:
     QMap<qint32, JQNetworkPackageSharedPointer> receivePayloadPackagePool_;
     QMap<qint32, SendingFile> waitForSendFiles_;
     QMap<qint32, ReceivedFile> receivedFilePackagePool_;
+    // Under mutex_: paused file transfers, and those of them whose request
+    // for the next fragment was held back.
+    QSet<qint32> pausedFileRequests_;
+    QSet<qint32> heldFileRequests_;
 
     QSharedPointer<JQNetworkReceiveBudget> receiveBudget_;
     std::shared_ptr<void> heldUntilDeleted_;

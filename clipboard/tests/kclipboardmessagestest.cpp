@@ -307,16 +307,17 @@ void KClipboardMessagesTest::serverReplies_data()
         return QByteArray(R"({"filePath":{"basePath":"/data","list":[)") + fileEntry + nameAndPath
             + R"(}]},"ip":"10.0.0.7","port":34333})";
     };
+    // The list's owner is the computer that sent it, whatever "ip" names.
     QTest::newRow("files") << "SetClipboardToFiles" << files(R"("fileName":"x.txt","relativePath":"/A/B")") << kSucceeded
-                           << QStringList{"files:10.0.0.7:34333:/data:[/data|/A/B|x.txt|0|4294967303|30733644/4133093376|32]"};
+                           << QStringList{"files:127.0.0.1:34333:/data:[/data|/A/B|x.txt|0|4294967303|30733644/4133093376|32]"};
     QTest::newRow("files, empty list") << "SetClipboardToFiles"
                                        << QByteArray(R"({"filePath":{"basePath":"/data","list":[]},"ip":"10.0.0.7","port":34333})")
-                                       << kSucceeded << QStringList{"files:10.0.0.7:34333:/data:[]"};
+                                       << kSucceeded << QStringList{"files:127.0.0.1:34333:/data:[]"};
     QTest::newRow("files, wrong types") << "SetClipboardToFiles"
                                         << QByteArray(R"({"filePath":{"basePath":"/d","list":[{"fileName":"f","isDir":"yes","nFileSizeLow":7}]},"ip":1,"port":"x"})")
-                                        << kSucceeded << QStringList{"files::0:/d:[||f|0|0|0/0|0]"};
+                                        << kSucceeded << QStringList{"files:127.0.0.1:0:/d:[||f|0|0|0/0|0]"};
     QTest::newRow("files, no list object") << "SetClipboardToFiles" << QByteArray(R"({"ip":"10.0.0.7"})") << kSucceeded
-                                           << QStringList{"files:10.0.0.7:0::[]"};
+                                           << QStringList{"files:127.0.0.1:0::[]"};
     QTest::newRow("files, name ..") << "SetClipboardToFiles" << files(R"("fileName":"..","relativePath":"/A")") << kInvalidList << QStringList();
     QTest::newRow("files, name with /") << "SetClipboardToFiles" << files(R"("fileName":"a/b","relativePath":"")") << kInvalidList << QStringList();
     QTest::newRow("files, name with NUL") << "SetClipboardToFiles" << files(R"("fileName":"a\u0000b","relativePath":"")") << kInvalidList << QStringList();
@@ -335,7 +336,7 @@ void KClipboardMessagesTest::serverReplies_data()
     QTest::newRow("file request in a subfolder") << "requireFile" << request("$DIR/C/A/B/y.txt") << kSucceeded
                                                  << QStringList{"require:127.0.0.1:34334:$DIR/C/A/B/y.txt"};
     QTest::newRow("file request, link inside") << "requireFile" << request("$DIR/C/A/link-in") << kSucceeded
-                                               << QStringList{"require:127.0.0.1:34334:$DIR/C/A/x.txt"};
+                                               << QStringList{"require:127.0.0.1:34334:$DIR/C/A/link-in"};
     QTest::newRow("file request, /etc/passwd") << "requireFile" << request("/etc/passwd") << kNotFound << QStringList();
     QTest::newRow("file request, ..") << "requireFile" << request("$DIR/C/A/../secret.txt") << kNotFound << QStringList();
     QTest::newRow("file request, .. back in") << "requireFile" << request("$DIR/C/A/B/../x.txt") << kNotFound << QStringList();

@@ -35,6 +35,9 @@ for lib in $libs; do
   [ -L "$root/$libdir/lib$lib.so.1" ] || fail "no SONAME link lib$lib.so.1"
 done
 [ -f "$root/include/ZB310A/discovery/kpeerkit_export.h" ] || fail "KPeerKit's export header is missing"
+for f in clipboard/kcloudclipboard.h clipboard/kclipboardtypes.h clipboard/kpastekit_export.h; do
+  [ -f "$root/include/ZB310A/$f" ] || fail "KPasteKit's header $f is missing"
+done
 
 desktop-file-validate "$root/share/applications/ZB310ADriver.desktop" || fail "menu entry"
 grep -q '^ExecStart='"$prefix"'/bin/vlusbdriverd --user %i$' "$root/lib/systemd/system/vlusbdriverd@.service" \
@@ -59,16 +62,18 @@ cmake_minimum_required(VERSION 3.20)
 project(consumer CXX)
 find_package(ZB310A 1.0 REQUIRED)
 add_executable(consumer main.cpp)
-target_link_libraries(consumer PRIVATE ZB310A::KPeerKit)
+target_link_libraries(consumer PRIVATE ZB310A::KPeerKit ZB310A::KPasteKit)
 CMAKE
 cat > "$stage/consumer/main.cpp" <<'CPP'
+#include "clipboard/kcloudclipboard.h"
 #include "discovery/kpeerkit.h"
-// Calls into the library, so the linker keeps it (Debian links --as-needed).
-int main() { KPeerKit kit; return kit.running() ? 1 : 0; }
+// Calls into the libraries, so the linker keeps them (Debian links --as-needed).
+int main() { KPeerKit kit; return kit.running() || KCloudClipboard::instance().running() ? 1 : 0; }
 CPP
 cmake -S "$stage/consumer" -B "$stage/consumer/build" -DCMAKE_PREFIX_PATH="$root" > "$stage/consumer.log" 2>&1 \
   || { cat "$stage/consumer.log"; fail "find_package(ZB310A)"; }
 cmake --build "$stage/consumer/build" > "$stage/consumer-build.log" 2>&1 \
-  || { cat "$stage/consumer-build.log"; fail "building against the installed KPeerKit"; }
+  || { cat "$stage/consumer-build.log"; fail "building against the installed libraries"; }
 readelf -d "$stage/consumer/build/consumer" | grep -q 'NEEDED.*libKPeerKit.so.1' || fail "consumer does not need libKPeerKit.so.1"
+readelf -d "$stage/consumer/build/consumer" | grep -q 'NEEDED.*libKPasteKit.so.1' || fail "consumer does not need libKPasteKit.so.1"
 echo "install tree OK: $root"

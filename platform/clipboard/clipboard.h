@@ -37,6 +37,9 @@ public:
     // the clipboard until another program copies something.
     virtual void setMimeData(QMimeData *data) = 0;
     virtual void clear() = 0;
+    // Whether this is the desktop's own clipboard, which other programs
+    // (file managers) read; false for a clipboard of this process only.
+    virtual bool isDesktop() const { return false; }
 
 signals:
     // The contents changed, whoever changed them (this process included).

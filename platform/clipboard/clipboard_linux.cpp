@@ -34,6 +34,8 @@ public:
         clipboard_->setMimeData(data, QClipboard::Clipboard);
     }
 
+    bool isDesktop() const override { return true; }
+
     void clear() override
     {
         attach();

@@ -14,6 +14,16 @@
 //       Commands: send | send IP PORT | array HEX IP | allow ADDRESS... |
 //                 require PATH | quit
 //
+//   zb310a-clip facade --group-key K --rf-address HEX --host-name NAME [--rf-list HEX,HEX,...]
+//                      [--device-array HEX] [--hold] [--no-logs]
+//       Runs the clipboard sharing of one computer as the program does:
+//       announces itself on the LAN, finds the partner that shares the mouse
+//       (--rf-list: the mouse's host slots) and shares the desktop's
+//       clipboard with it; the partner's files are pasted through the paste
+//       target ("paste-target", "pasted"). Prints "connect", "connect-ip",
+//       "rf-list", "devices", "array", "received", "require", "msg" events.
+//       Commands: send | send IP | array HEX | rf-list HEX,... | status | quit
+//
 //   zb310a-clip set [--secret] (--text T | --text-file F | --image F | --qimage F | --files PATH...)
 //       Owns the clipboard with that content (--image offers the file's PNG
 //       bytes as they are, --qimage a decoded image that Qt encodes on
@@ -55,12 +65,14 @@
 #include <QMimeData>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QtEndian>
 
 #include <functional>
 #include <memory>
 #include <unistd.h>
 
 #include "clipboard/kclipboardtypes.h"
+#include "clipboard/kcloudclipboard.h"
 #include "clipboard/koleclipboardclient.h"
 #include "clipboard/koleclipboardmgr.h"
 #include "clipboard/koleclipboardmsgserver.h"
@@ -228,6 +240,19 @@ QJsonObject event(const char *name, QJsonObject object = QJsonObject())
 // ---------------------------------------------------------------------------
 // peer
 
+// Prints where the peer's files can be pasted ("paste-target") and, after
+// each received list, its items in the paste target ("pasted").
+void reportPasted(KOLEClipboardMgr *manager, QObject *context)
+{
+    KOLEPasteKit *watcher = manager->watcher();
+    const QString error = watcher->filePasteError();
+    printLine(event("paste-target", {{"available", error.isEmpty()}, {"error", error}}));
+    // Connected after the manager's own handler, so the list is placed by now.
+    QObject::connect(manager->messageServer(), &KOLEClipboardMsgServer::sigSetClipboardToFiles, context, [watcher]() {
+        printLine(event("pasted", {{"paths", QJsonArray::fromStringList(watcher->pastedPaths())}}));
+    });
+}
+
 int runPeer(const QStringList &arguments)
 {
     QCommandLineParser parser;
@@ -294,6 +319,7 @@ int runPeer(const QStringList &arguments)
     });
 
     KOLEPasteKit *watcher = manager->watcher();
+    reportPasted(manager, &context);
     QObject::connect(watcher, &KPasteKit::sigClipboardTextChanged, &context, [](const QString &text) {
         printLine(event("local", describeText(text)));
     });
@@ -654,6 +680,128 @@ int runProbe(const QStringList &arguments)
     return status;
 }
 
+// ---------------------------------------------------------------------------
+// facade
+
+int runFacade(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.addOptions({
+        {"group-key", "The group peers share (the receiver's product ID in hexadecimal).", "key"},
+        {"rf-address", "This computer's receiver RF address in hexadecimal.", "hex"},
+        // Not "--name": an X11 application takes that one for itself.
+        {"host-name", "This computer's name.", "name"},
+        {"rf-list", "The mouse's six host slots, hexadecimal RF addresses separated by commas.", "list"},
+        {"device-array", "The device array in hexadecimal.", "hex", "00"},
+        {"hold", "Hold local changes until \"send\"."},
+        {"no-logs", "Do not print log lines."},
+    });
+    parser.process(arguments);
+    installLogPrinter(!parser.isSet("no-logs"));
+    g_light = true;
+    if (!parser.isSet("group-key") || !parser.isSet("rf-address") || !parser.isSet("host-name")) {
+        return fail("facade needs --group-key, --rf-address and --host-name");
+    }
+    auto bufferFor = [&](const QString &list) {
+        QByteArray slotBytes(24, '\0');
+        const QStringList entries = list.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (int i = 0; i < 6 && i < entries.size(); ++i) {
+            qToLittleEndian<quint32>(entries.at(i).toUInt(nullptr, 16), slotBytes.data() + 4 * i);
+        }
+        return QString::fromLatin1(slotBytes.toHex()) + QLatin1Char('-') + parser.value("device-array");
+    };
+
+    KCloudClipboard facade;
+    QObject context;
+    QObject::connect(&facade, &KCloudClipboard::sigMsg, &context, [](const QString &msg) {
+        printLine(event("msg", {{"text", msg.left(kMaxPrintedText)}}));
+    });
+    QObject::connect(&facade, &KCloudClipboard::sigConnectChanged, &context, [&facade, &context](bool isConnected, const QString &ip) {
+        printLine(event("connect", {{"connected", isConnected}, {"ip", ip}, {"local", facade.getLocalIp()}}));
+        static KOLEClipboardMgr *reported = nullptr;
+        if (facade.manager() && facade.manager() != reported) {
+            reported = facade.manager();
+            reportPasted(reported, reported);
+            KOLEClipboardMsgServer *server = reported->messageServer();
+            QObject::connect(server, &KOLEClipboardMsgServer::sigSetClipboardToFiles, reported,
+                             [](const KClipboardFiles &files, const QString &fromIP, int) {
+                                 QJsonObject object = describeFiles(files);
+                                 object.insert("from", fromIP);
+                                 printLine(event("received", object));
+                             });
+            QObject::connect(server, &KOLEClipboardMsgServer::sigSetClipboardToText, reported,
+                             [](const QString &text) { printLine(event("received", describeText(text))); });
+            QObject::connect(server, &KOLEClipboardMsgServer::sigSendRequireFile, reported,
+                             [](const QString &ip, int port, const QString &path) {
+                                 printLine(event("require", {{"ip", ip}, {"port", port}, {"path", path}}));
+                             });
+            QObject::connect(reported->watcher(), &KPasteKit::sigClipboardFilesChanged, reported,
+                             [](const KClipboardFiles &files) { printLine(event("local", describeFiles(files))); });
+        }
+        Q_UNUSED(context);
+    });
+    QObject::connect(&facade, &KCloudClipboard::sigConnectIP, &context, [](const QString &ip) { printLine(event("connect-ip", {{"ip", ip}})); });
+    QObject::connect(&facade, &KCloudClipboard::sigUpdateArray, &context, [](const QByteArray &array) {
+        printLine(event("array", {{"hex", QString::fromLatin1(array.toHex())}}));
+    });
+    QObject::connect(&facade, &KCloudClipboard::sigUpdateRFBuffer, &context, [](uint *slotValues, const QByteArray &array) {
+        QJsonArray list;
+        for (int i = 0; i < 6; ++i) {
+            list.append(QString::number(slotValues[i], 16));
+        }
+        printLine(event("rf-list", {{"slots", list}, {"array", QString::fromLatin1(array.toHex())}}));
+    });
+    QObject::connect(&facade, &KCloudClipboard::sigUpdateDevice, &context, [](const QMap<int, QStringList> &devices) {
+        QJsonObject map;
+        for (auto it = devices.constBegin(); it != devices.constEnd(); ++it) {
+            map.insert(QString::number(it.key()), QJsonArray::fromStringList(it.value()));
+        }
+        printLine(event("devices", {{"map", map}}));
+    });
+
+    facade.setUserInfo(parser.value("group-key") + QLatin1Char('-') + parser.value("rf-address") + QLatin1Char('-') + parser.value("host-name"));
+    facade.begin(parser.isSet("hold") ? KOLECLipboardHoldUntilPushed : KOLECLipboardPushEveryChange);
+    if (parser.isSet("rf-list")) {
+        facade.setBuffer(bufferFor(parser.value("rf-list")));
+    }
+    printLine(event("started", {{"userInfo", facade.userInfo()}}));
+
+    LineReader reader(
+        [&](const QString &line) {
+            const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QString command = words.value(0);
+            if (command == "send" && words.size() == 2) {
+                facade.sendClipboard(words[1]);
+            } else if (command == "send") {
+                facade.sendClipboard();
+            } else if (command == "array" && words.size() == 2) {
+                facade.sendArrayData(QByteArray::fromHex(words[1].toLatin1()));
+            } else if (command == "rf-list" && words.size() == 2) {
+                facade.setBuffer(bufferFor(words[1]));
+            } else if (command == "status") {
+                QJsonObject status{{"connected", facade.isConnected()}, {"ip", facade.connectedIp()}, {"local", facade.getLocalIp()}};
+                if (facade.manager()) {
+                    status.insert("allowed", QJsonArray::fromStringList(facade.manager()->messageServer()->allowedSenders()));
+                    status.insert("pasted", QJsonArray::fromStringList(facade.manager()->watcher()->pastedPaths()));
+                }
+                printLine(event("status", status));
+                return;
+            } else if (command == "quit") {
+                QCoreApplication::quit();
+                return;
+            } else {
+                printLine(event("error", {{"text", "unknown command: " + line}}));
+                return;
+            }
+            printLine(event("done", {{"command", line.left(kMaxPrintedText)}}));
+        },
+        []() { QCoreApplication::quit(); });
+
+    const int status = QCoreApplication::exec();
+    facade.stop();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -665,8 +813,8 @@ int main(int argc, char *argv[])
         arguments.removeAt(1);
         return mode == "send" ? runSend(arguments) : mode == "sink" ? runSink(arguments) : runProbe(arguments);
     }
-    if (mode != "peer" && mode != "set" && mode != "get" && mode != "watch") {
-        std::fprintf(stderr, "usage: zb310a-clip peer|set|get|watch|send|sink|probe [options] (see the source's head or --help of each mode)\n");
+    if (mode != "peer" && mode != "facade" && mode != "set" && mode != "get" && mode != "watch") {
+        std::fprintf(stderr, "usage: zb310a-clip peer|facade|set|get|watch|send|sink|probe [options] (see the source's head or --help of each mode)\n");
         return 2;
     }
     QGuiApplication app(argc, argv);
@@ -674,6 +822,9 @@ int main(int argc, char *argv[])
     arguments.removeAt(1);
     if (mode == "peer") {
         return runPeer(arguments);
+    }
+    if (mode == "facade") {
+        return runFacade(arguments);
     }
     if (mode == "set") {
         return runSet(arguments);

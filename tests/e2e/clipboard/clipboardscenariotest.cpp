@@ -324,21 +324,22 @@ void ClipboardScenarioTest::hostileNeighbour()
     QCOMPARE(readClipboard(a).value("text").toString(), QStringLiteral("A's own text"));
 
     // B may ask for files, but only for those A offered, and they go to B
-    // (to its file port, where a transport server of B's stands in for the
-    // paste side's file channel).
+    // (to the port the request names: a transport server of B's, beside the
+    // file channels B's paste side listens on, 34333 to 34335).
     const QString bReceived = b.computer->home() + "/received";
     QVERIFY(QDir().mkpath(bReceived));
+    const QString bRequest = QStringLiteral(R"({"filePath":"%1","ip":"%2","port":34336})");
     Program *bFileServer = b.computer->run("file-server", qEnvironmentVariable("ZB310A_TRANSPORT_TOOL"),
-                                           {"serve", "--port", "34333", "--bind", b.computer->address(), "--dir", bReceived});
+                                           {"serve", "--port", "34336", "--bind", b.computer->address(), "--dir", bReceived});
     QVERIFY(bFileServer->waitForText("listening on", 10000));
     const QString notFound = R"({"message":"not found file","succeed":false})";
     for (const QString &path : {QStringLiteral("/etc/passwd"), folder + "/../private.txt", folder + "/passwd-link",
                                 data_.path() + "/private.txt", folder}) {
-        const QJsonObject reply = sendRaw(b, addressA, "requireFile", {"--json", request.arg(path, b.computer->address())});
+        const QJsonObject reply = sendRaw(b, addressA, "requireFile", {"--json", bRequest.arg(path, b.computer->address())});
         QVERIFY2(reply.value("payload").toString() == notFound, qPrintable(path));
     }
     QCOMPARE(a.peer->count(eventLine("require"), aLines), 0);
-    const QJsonObject served = sendRaw(b, addressA, "requireFile", {"--json", request.arg(folder + "/report.txt", c.computer->address())});
+    const QJsonObject served = sendRaw(b, addressA, "requireFile", {"--json", bRequest.arg(folder + "/report.txt", c.computer->address())});
     QCOMPARE(served.value("payload").toString(), QStringLiteral(R"({"message":"","succeed":true})"));
     const auto require = a.peer->waitFor(eventLine("require"), kArrivalMs, aLines);
     QVERIFY(require);

@@ -36,6 +36,9 @@ public:
     void closeInput();
     bool waitForFinished(int ms);
     int exitCode() const { return process_.exitCode(); }
+    // The program's process ("ip netns exec" runs it in its own place).
+    qint64 pid() const { return process_.processId(); }
+    void kill() { process_.kill(); }
 
     // The first line from index `from` on that matches, waiting up to timeoutMs.
     std::optional<QJsonObject> waitFor(const Match &match, int timeoutMs, int from = 0);
