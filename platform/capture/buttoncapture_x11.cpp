@@ -13,7 +13,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
-Q_LOGGING_CATEGORY(lcCaptureX11, "zb310a.platform.capture.x11")
+// Debug lines (one per grabbed event) only on request: QT_LOGGING_RULES.
+Q_LOGGING_CATEGORY(lcCaptureX11, "zb310a.platform.capture.x11", QtInfoMsg)
 
 namespace platform {
 
@@ -310,6 +311,8 @@ private:
             event.sourceName = m_session.sourceName(e->sourceid);
             verdict = m_decide(event);
         }
+        qCDebug(lcCaptureX11) << "button" << e->detail << (press ? "press" : "release") << "device" << e->deviceid
+                              << "source" << e->sourceid << event.sourceName << (verdict == Swallow ? "swallowed" : "passed on");
         // Only a press that activated the grab freezes the pointer; anything
         // seen while the grab is active (a release, a second button) is ours
         // already and needs no answer.
