@@ -88,6 +88,14 @@ public:
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { pump(); });
     }
 
+    // Events that a round trip (a sync, a device query) read into Xlib's
+    // queue wake no socket notifier: read them on the next loop pass.
+    void pumpSoon()
+    {
+        if (m_notifier)
+            QMetaObject::invokeMethod(m_notifier.get(), [this] { pump(); }, Qt::QueuedConnection);
+    }
+
     void close()
     {
         m_notifier.reset();
@@ -229,6 +237,7 @@ public:
             if (e)
                 handle(e);
         });
+        m_session.pumpSoon();
         return true;
     }
 
@@ -261,6 +270,7 @@ public:
                 grab(dpy, buttons & ~m_buttons);
                 if (const int error = m_session.connection().sync())
                     qCWarning(lcCaptureX11) << "the X server refused a button grab, error" << error;
+                m_session.pumpSoon();
             }
         }
         m_buttons = buttons;
@@ -370,6 +380,7 @@ public:
             event.sourceName = m_session.sourceName(raw->sourceid);
             m_report(event);
         });
+        m_session.pumpSoon();
         m_running = true;
         return true;
     }
