@@ -58,10 +58,29 @@ KDeviceHookBle::KDeviceHookBle(const Environment &environment, QObject *parent)
 
     KDeviceHookBleWork *worker = m_worker;
     m_hook->setEventCallback([worker](ulong value) { worker->addHookEvent(value); });
-    m_rawInput->widget()->setCallback([worker](ulong value) { worker->addRawEvent(value); });
+    m_clock.start();
+    const auto expireSettled = [this] {
+        const qint64 now = m_clock.elapsed();
+        while (!m_settled.empty()
+               && (now - m_settled.front().atMs > KDeviceHookBleWork::kConfirmWindowMs
+                   || m_settled.size() > size_t(KDeviceHookBleWork::kMaxEvents)))
+            m_settled.pop_front();
+    };
+    m_rawInput->widget()->setCallback([this, worker, expireSettled](ulong value) {
+        expireSettled();
+        for (auto it = m_settled.begin(); it != m_settled.end(); ++it) {
+            if (it->value == value) {
+                m_settled.erase(it);
+                return;
+            }
+        }
+        worker->addRawEvent(value);
+    });
     // The device of the press is known: captured at once, delivered as the
     // worker's values are (queued, on this object's thread).
-    m_hook->setConfirmedCallback([this](ulong value) {
+    m_hook->setConfirmedCallback([this, expireSettled](ulong value) {
+        expireSettled();
+        m_settled.push_back({value, m_clock.elapsed()});
         QMetaObject::invokeMethod(this, [this, value] { emit sigKeyDown(value); }, Qt::QueuedConnection);
     });
 

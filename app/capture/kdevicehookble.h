@@ -2,6 +2,9 @@
 
 #include "app/capture/khookbase.h"
 
+#include <QElapsedTimer>
+
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -61,4 +64,13 @@ private:
     quint32 m_mediaMask = 0;
     QThread *m_workThread = nullptr;
     KDeviceHookBleWork *m_worker = nullptr;
+    // Presses the hook settled by their device in the last confirmation
+    // window: their raw events need no pairing.
+    struct Settled
+    {
+        ulong value;
+        qint64 atMs;
+    };
+    std::deque<Settled> m_settled;
+    QElapsedTimer m_clock;
 };

@@ -93,12 +93,12 @@ void KDeviceHookBleWork::work()
                         break;
                     }
                 }
-                if (!m_rawEvents.empty()) {
-                    if (now - m_rawEvents.front().queuedMs > kConfirmWindowMs)
-                        m_rawEvents.pop_front();
-                    else
-                        pause = true;
-                }
+                // Every expired raw event goes, not only the first: raw
+                // events of presses settled elsewhere must not pile up.
+                while (!m_rawEvents.empty() && now - m_rawEvents.front().queuedMs > kConfirmWindowMs)
+                    m_rawEvents.pop_front();
+                if (!m_rawEvents.empty())
+                    pause = true;
             }
         }
         // Replayed and paused outside the lock: the hook adds events from
