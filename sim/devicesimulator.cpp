@@ -86,6 +86,8 @@ struct DeviceSimulator::Receiver
     bool plugged = false;
     QByteArray answer = QByteArray(33, 0);
     QList<QByteArray> requests;
+    // The latest mouse reports the system got (after the filter driver).
+    QList<QByteArray> systemMouseReports;
     int answers = 0;
     int failWrites = 0;
     int failReads = 0;
@@ -560,6 +562,12 @@ void DeviceSimulator::deliverLocked(int receiver, int collection, const QByteArr
     const QByteArray report = m_filter && (collection == MouseCollection || collection == ConsumerCollection)
                                   ? m_filter->deliverReport(transfer)
                                   : transfer;
+    if (collection == MouseCollection && receiver >= 0 && receiver < m_receivers.size()) {
+        QList<QByteArray> &seen = m_receivers[receiver]->systemMouseReports;
+        if (seen.size() >= kSystemReportsKept)
+            seen.removeFirst();
+        seen.append(report);
+    }
     for (const std::weak_ptr<Handle> &w : qAsConst(m_handles)) {
         auto h = w.lock();
         if (!h || h->dead || h->receiver != receiver || h->collection != collection
@@ -621,6 +629,16 @@ void DeviceSimulator::clearRequests(int receiver)
     SIM_RECEIVER_OR_RETURN(receiver);
     r.requests.clear();
     r.answers = 0;
+}
+
+QList<QByteArray> DeviceSimulator::takeSystemMouseReports(int receiver)
+{
+    QMutexLocker locker(&m_lock);
+    if (receiver < 0 || receiver >= m_receivers.size())
+        return {};
+    QList<QByteArray> out;
+    out.swap(m_receivers[receiver]->systemMouseReports);
+    return out;
 }
 
 QList<QByteArray> DeviceSimulator::requests(int receiver) const

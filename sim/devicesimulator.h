@@ -150,6 +150,11 @@ public:
     // Every output report that reached the command channel, whole (report ID first).
     QList<QByteArray> requests(int receiver) const;
     void clearRequests(int receiver);
+    // The mouse reports receiver R gave the system since the last call, as
+    // the system got them (a captured button's bit cleared by the filter
+    // driver); the latest kSystemReportsKept.
+    static constexpr int kSystemReportsKept = 64;
+    QList<QByteArray> takeSystemMouseReports(int receiver);
     // Number of get-input-report calls that reached the command channel.
     int answerCount(int receiver) const;
 

@@ -42,6 +42,7 @@ QString SimScript::help()
         "pair-after R N|never        pairing succeeds at poll N\n"
         "status-byte R N             answer of the status request\n"
         "requests R                  command reports receiver R received, in hex\n"
+        "system-reports R            mouse reports the system got from receiver R since the last call\n"
         "bt-add mouse|keyboard|combo VID PID le|classic   add a Bluetooth device\n"
         "bt-present D 0|1            Bluetooth device D comes or goes");
 }
@@ -163,6 +164,12 @@ QString SimScript::run(DeviceSimulator &sim, const QString &line)
             lines << QString::fromLatin1(r.toHex(' '));
         return lines.isEmpty() ? QStringLiteral("(none)") : lines.join(QLatin1Char('\n'));
     }
+    if (cmd == QLatin1String("system-reports") && need(1) && receiverOk(n[0])) {
+        QStringList lines;
+        for (const QByteArray &r : sim.takeSystemMouseReports(int(n[0])))
+            lines << QString::fromLatin1(r.toHex());
+        return lines.isEmpty() ? QStringLiteral("(none)") : lines.join(QLatin1Char('\n'));
+    }
     if (cmd == QLatin1String("bt-add") && w.size() == 5 && need(2)) {
         DeviceSimulator::BluetoothKind kind;
         if (w[1] == QLatin1String("mouse"))
@@ -182,7 +189,7 @@ QString SimScript::run(DeviceSimulator &sim, const QString &line)
     }
     static const QStringList known = QStringLiteral(
         "add-receiver plug unplug slot matrix battery switch buttons click move wheel hwheel media media-press "
-        "system fail-writes fail-reads zero-answers pair-after status-byte requests bt-add bt-present")
+        "system fail-writes fail-reads zero-answers pair-after status-byte requests system-reports bt-add bt-present")
                                          .split(QLatin1Char(' '));
     return known.contains(cmd) ? bad : QStringLiteral("error: unknown command ") + cmd;
 }

@@ -1,5 +1,6 @@
 #include "app/shell/appmanager.h"
 
+#include "app/capture/kdevicehook.h"
 #include "app/capture/kdevicesimulator.h"
 #include "app/capture/kwinsimulator.h"
 #include "app/common/appconstants.h"
@@ -38,6 +39,7 @@ AppManager::AppManager()
     // its folder carries only the application name.
     m_deviceWatcher = KDeviceWatcher::instance();
     m_config = KConfigCommon::instance();
+    m_deviceHook = KDeviceHook::instance();
     m_deviceSimulator = KDeviceSimulator::instance(); // loads the bindings, creates the window functions
     m_winSimulator = KWinSimulator::instance();
     m_msgManager = KMsgManager::instance();
@@ -46,6 +48,8 @@ AppManager::AppManager()
     QCoreApplication::setOrganizationName(AppConst::kOrganizationName);
     QCoreApplication::setOrganizationDomain(AppConst::kOrganizationDomain);
 
+    // A captured button runs its function at once (both live on this thread).
+    connect(m_deviceHook, &KDeviceHook::sigKeyDown, m_deviceSimulator, &KDeviceSimulator::onKeyDown);
     // A changed binding reaches the executor at once.
     connect(m_config, &KConfigCommon::sigKeyValueChange, m_deviceSimulator, &KDeviceSimulator::onConfigChange);
 
@@ -72,14 +76,15 @@ bool AppManager::prepare()
 bool AppManager::start()
 {
     m_ui.loadUI();
+    if (!m_deviceHook->startHookFromWatcher())
+        qCDebug(lcShell) << "[Error] start hook from watcher!";
     return true;
 }
 
 QVector<UIManager::ContextObject> AppManager::contextObjects()
 {
-    // Button capture and the switching controller are null until the
-    // program has them; the pages test for null and leave those functions
-    // off.
+    // The switching controller is null until the program has it; the pages
+    // test for null and leave those functions off.
     return {
         {QStringLiteral("KMsgManager"), m_msgManager},
         {QStringLiteral("KDeviceWatcher"), m_deviceWatcher},
@@ -87,7 +92,7 @@ QVector<UIManager::ContextObject> AppManager::contextObjects()
         {QStringLiteral("KUpdater"), &m_updater},
         {QStringLiteral("KConfigCommon"), m_config},
         {QStringLiteral("KFuncCommon"), &m_funcCommon},
-        {QStringLiteral("KDeviceHook"), nullptr},
+        {QStringLiteral("KDeviceHook"), m_deviceHook},
         {QStringLiteral("KWinSimulator"), m_winSimulator},
         {QStringLiteral("KMouseSensitivity"), &m_mouseSensitivity},
         {QStringLiteral("FSwitchFunction"), nullptr},

@@ -10,6 +10,7 @@
 
 class QTranslator;
 class KConfigCommon;
+class KDeviceHook;
 class KDeviceSimulator;
 class KDeviceWatcher;
 class KMsgManager;
@@ -39,6 +40,7 @@ public:
     KUpdater *updater() { return &m_updater; }
     MCPairMutiThread *pairing() { return &m_pair; }
     KMouseSensitivity *mouseSensitivity() { return &m_mouseSensitivity; }
+    KDeviceHook *deviceHook() { return m_deviceHook; }
     KDeviceSimulator *deviceSimulator() { return m_deviceSimulator; }
     KWinSimulator *winSimulator() { return m_winSimulator; }
 
@@ -65,6 +67,7 @@ private:
     KMouseSensitivity m_mouseSensitivity;
     KDeviceWatcher *m_deviceWatcher = nullptr;
     KConfigCommon *m_config = nullptr;
+    KDeviceHook *m_deviceHook = nullptr;
     KDeviceSimulator *m_deviceSimulator = nullptr;
     KWinSimulator *m_winSimulator = nullptr;
     KMsgManager *m_msgManager = nullptr;

@@ -1,0 +1,123 @@
+// The Bluetooth worker's pairing of swallowed presses with raw-input
+// confirmations: confirmed presses become captured values, unconfirmed ones
+// are replayed once the confirmation window has passed, and stop ends the
+// thread whatever it waits for.
+#include "app/capture/kdevicehookblework.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSignalSpy>
+#include <QThread>
+#include <QtTest>
+
+class KDeviceHookBleWorkTest : public QObject
+{
+    Q_OBJECT
+
+    struct Running
+    {
+        QMutex lock;
+        QVector<ulong> replayed;
+        QVector<qint64> replayedAtMs;
+        QElapsedTimer clock;
+        QThread thread;
+        std::unique_ptr<KDeviceHookBleWork> worker;
+
+        Running()
+        {
+            clock.start();
+            worker = std::make_unique<KDeviceHookBleWork>([this](ulong v) {
+                QMutexLocker l(&lock);
+                replayed << v;
+                replayedAtMs << clock.elapsed();
+            });
+            worker->moveToThread(&thread);
+            QObject::connect(&thread, &QThread::started, worker.get(), &KDeviceHookBleWork::work);
+            worker->arm();
+            thread.start();
+        }
+        ~Running()
+        {
+            worker->stop();
+            thread.quit();
+            thread.wait();
+        }
+        QVector<ulong> replays()
+        {
+            QMutexLocker l(&lock);
+            return replayed;
+        }
+    };
+
+private slots:
+    void pairsAndReplays_data()
+    {
+        QTest::addColumn<QVector<ulong>>("hook");
+        QTest::addColumn<QVector<ulong>>("raw");
+        QTest::addColumn<QVector<ulong>>("captured");
+        QTest::addColumn<QVector<ulong>>("replayed");
+        QTest::newRow("confirmed press") << QVector<ulong>{2} << QVector<ulong>{2} << QVector<ulong>{2} << QVector<ulong>{};
+        QTest::newRow("unconfirmed press is replayed") << QVector<ulong>{8} << QVector<ulong>{} << QVector<ulong>{}
+                                                       << QVector<ulong>{8};
+        QTest::newRow("confirmation of another button") << QVector<ulong>{2} << QVector<ulong>{4} << QVector<ulong>{}
+                                                        << QVector<ulong>{2};
+        QTest::newRow("two presses, one confirmed") << QVector<ulong>{2, 16} << QVector<ulong>{16}
+                                                    << QVector<ulong>{16} << QVector<ulong>{2};
+        QTest::newRow("raw event alone runs nothing") << QVector<ulong>{} << QVector<ulong>{2} << QVector<ulong>{}
+                                                      << QVector<ulong>{};
+    }
+
+    void pairsAndReplays()
+    {
+        QFETCH(QVector<ulong>, hook);
+        QFETCH(QVector<ulong>, raw);
+        QFETCH(QVector<ulong>, captured);
+        QFETCH(QVector<ulong>, replayed);
+        Running r;
+        QSignalSpy keys(r.worker.get(), &KDeviceHookBleWork::sigKeyDown);
+        for (ulong v : hook)
+            r.worker->addHookEvent(v);
+        for (ulong v : raw)
+            r.worker->addRawEvent(v);
+        // Past the window and one pause: everything is settled by then.
+        QTest::qWait(int(KDeviceHookBleWork::kConfirmWindowMs + 3 * KDeviceHookBleWork::kPassPauseMs));
+        QTRY_COMPARE(r.replays(), replayed);
+        QVector<ulong> got;
+        for (const QList<QVariant> &k : keys)
+            got << k.at(0).value<ulong>();
+        QCOMPARE(got, captured);
+    }
+
+    void replayWaitsForTheConfirmationWindow()
+    {
+        Running r;
+        const qint64 added = r.clock.elapsed();
+        r.worker->addHookEvent(2);
+        QTRY_COMPARE(r.replays().size(), 1);
+        QMutexLocker l(&r.lock);
+        QVERIFY2(r.replayedAtMs.first() - added >= KDeviceHookBleWork::kConfirmWindowMs,
+                 qPrintable(QString::number(r.replayedAtMs.first() - added)));
+    }
+
+    void stopEndsAWaitingOrBusyWorker()
+    {
+        for (bool busy : {false, true}) {
+            Running r;
+            if (busy)
+                r.worker->addHookEvent(2);
+            QElapsedTimer t;
+            t.start();
+            r.worker->stop();
+            r.thread.quit();
+            QVERIFY(r.thread.wait(2000));
+            QVERIFY(t.elapsed() < 1000);
+            // A stopped worker takes nothing more.
+            r.worker->addHookEvent(4);
+            QTest::qWait(int(KDeviceHookBleWork::kConfirmWindowMs + 50));
+            QVERIFY(!r.replays().contains(4));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(KDeviceHookBleWorkTest)
+#include "kdevicehookbleworktest.moc"
