@@ -16,6 +16,7 @@
 #include "app/cloud/knetupdatepwd.h"
 #include "app/cloud/knetuploadconfig.h"
 #include "app/shell/shelllog.h"
+#include "app/switching/fswitchfunction.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -41,6 +42,7 @@ AppManager::AppManager()
     m_deviceSimulator = KDeviceSimulator::instance(); // loads the bindings, creates the window functions
     m_winSimulator = KWinSimulator::instance();
     m_msgManager = KMsgManager::instance();
+    m_switching = FSwitchFunction::instance();
 
     QCoreApplication::setApplicationVersion(AppConst::kAppVersion);
     QCoreApplication::setOrganizationName(AppConst::kOrganizationName);
@@ -72,13 +74,15 @@ bool AppManager::prepare()
 bool AppManager::start()
 {
     m_ui.loadUI();
+    // A receiver plugged in before the start is opened now.
+    m_switching->checkDeviceState();
     return true;
 }
 
 QVector<UIManager::ContextObject> AppManager::contextObjects()
 {
-    // Button capture, the window functions, the pointer speed and the
-    // switching controller are null until the program has them; the pages
+    // Button capture, the window functions and the pointer speed are null
+    // until the program has them; the pages
     // test for null and leave those functions off.
     return {
         {QStringLiteral("KMsgManager"), m_msgManager},
@@ -90,7 +94,7 @@ QVector<UIManager::ContextObject> AppManager::contextObjects()
         {QStringLiteral("KDeviceHook"), nullptr},
         {QStringLiteral("KWinSimulator"), nullptr},
         {QStringLiteral("KMouseSensitivity"), nullptr},
-        {QStringLiteral("FSwitchFunction"), nullptr},
+        {QStringLiteral("FSwitchFunction"), m_switching},
     };
 }
 

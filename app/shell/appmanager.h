@@ -9,6 +9,7 @@
 #include <QObject>
 
 class QTranslator;
+class FSwitchFunction;
 class KConfigCommon;
 class KDeviceSimulator;
 class KDeviceWatcher;
@@ -41,6 +42,7 @@ public:
     KMouseSensitivity *mouseSensitivity() { return &m_mouseSensitivity; }
     KDeviceSimulator *deviceSimulator() { return m_deviceSimulator; }
     KWinSimulator *winSimulator() { return m_winSimulator; }
+    FSwitchFunction *switchFunction() { return m_switching; }
 
 public slots:
     // A second start of the program handed over its identifier.
@@ -68,4 +70,5 @@ private:
     KDeviceSimulator *m_deviceSimulator = nullptr;
     KWinSimulator *m_winSimulator = nullptr;
     KMsgManager *m_msgManager = nullptr;
+    FSwitchFunction *m_switching = nullptr;
 };

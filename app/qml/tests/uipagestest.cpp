@@ -76,17 +76,22 @@ class UiPagesTest : public QObject
     TestDoubleWinSimulator &m_win = Doubles::instance().win;
     TestDoubleMouseSensitivity &m_sensitivity = Doubles::instance().sensitivity;
 
-    // Names the pages use whose objects the program does not publish yet.
+    // Names the pages use whose objects the program does not publish yet,
+    // and the multi-host objects, which the pages reach through doubles
+    // here (they have their own tests against the device simulator).
     void publishMissing(QQmlContext *context)
     {
-        const QList<QPair<QString, QObject *>> doubles = {
-            {"FSwitchFunction", &m_switch}, {"KCloudClipboardMgr", &m_clipboard}, {"h_lanDeviceList", &m_lanList},
-            {"KWinSimulator", &m_win}, {"KMouseSensitivity", &m_sensitivity}};
+        const QList<QPair<QString, QObject *>> always = {
+            {"FSwitchFunction", &m_switch}, {"KCloudClipboardMgr", &m_clipboard}, {"h_lanDeviceList", &m_lanList}};
+        for (const auto &d : always)
+            context->setContextProperty(d.first, d.second);
+        const QList<QPair<QString, QObject *>> doubles = {{"KWinSimulator", &m_win}, {"KMouseSensitivity", &m_sensitivity}};
         for (const auto &d : doubles)
             if (!context->contextProperty(d.first).value<QObject *>())
                 context->setContextProperty(d.first, d.second);
-        if (qmlTypeId("LanDeviceModel", 1, 0, "HLanDeviceModel") < 0)
-            qmlRegisterType<TestDoubleLanDeviceModel>("LanDeviceModel", 1, 0, "HLanDeviceModel");
+        // Registered after the program's own type of that name, so the pages get this one.
+        static const int registered = qmlRegisterType<TestDoubleLanDeviceModel>("LanDeviceModel", 1, 0, "HLanDeviceModel");
+        Q_UNUSED(registered)
     }
 
     QQuickWindow *window() const { return ui.window; }
