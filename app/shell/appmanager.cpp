@@ -17,6 +17,10 @@
 #include "app/cloud/knetuploadconfig.h"
 #include "app/shell/shelllog.h"
 #include "app/switching/fswitchfunction.h"
+#include "app/switching/kcloudclipboardmgr.h"
+#ifdef ZB310A_WITH_KPASTEKIT_FACADE
+#include "app/switching/kcloudclipboardkpastekit.h"
+#endif
 
 #include <QApplication>
 #include <QDebug>
@@ -35,6 +39,10 @@ AppManager *AppManager::instance()
 
 AppManager::AppManager()
 {
+#ifdef ZB310A_WITH_KPASTEKIT_FACADE
+    // Clipboard sharing through KPasteKit; its facade lives until the process ends.
+    KCloudClipboardMgr::setDefaultFacade(new KPasteKitCloudClipboard);
+#endif
     // The settings store is created before the organisation name is set, so
     // its folder carries only the application name.
     m_deviceWatcher = KDeviceWatcher::instance();
