@@ -36,6 +36,9 @@ FSwitchFunction *FSwitchFunction::instance()
 FSwitchFunction::FSwitchFunction(Parts parts, QObject *parent)
     : QObject(parent), m_watcher(parts.watcher ? parts.watcher : KDeviceWatcher::instance()), m_bridge(parts.bridge)
 {
+    // The device thread pauses through the device clock until this object
+    // ends it: the clock is made first, so that it goes after this object.
+    KDeviceClock::instance();
     qRegisterMetaType<QVector<uint>>("QVector<uint>");
     qRegisterMetaType<QMap<int, QStringList>>("QMap<int,QStringList>");
 
@@ -84,15 +87,15 @@ FSwitchFunction::FSwitchFunction(Parts parts, QObject *parent)
 FSwitchFunction::~FSwitchFunction()
 {
     // Every worker is told to stop and waited for: nothing outlives this object.
+    deviceThread->quit();
+    deviceThread->wait();
+    delete deviceThread;
     interruptReader->stop();
     interruptReader->wait();
     delete interruptReader;
     hookThread->quit();
     hookThread->wait();
     delete hookThread;
-    deviceThread->quit();
-    deviceThread->wait();
-    delete deviceThread;
 }
 
 KCloudClipboardMgr *FSwitchFunction::bridge()
