@@ -17,6 +17,9 @@
 #include "app/cloud/knetupdatepwd.h"
 #include "app/cloud/knetuploadconfig.h"
 #include "app/shell/shelllog.h"
+#include "app/switching/fswitchfunction.h"
+#include "app/switching/kcloudclipboardmgr.h"
+#include "app/switching/kcloudclipboardkpastekit.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -35,6 +38,8 @@ AppManager *AppManager::instance()
 
 AppManager::AppManager()
 {
+    // Clipboard sharing through KPasteKit; its facade lives until the process ends.
+    KCloudClipboardMgr::setDefaultFacade(new KPasteKitCloudClipboard);
     // The settings store is created before the organisation name is set, so
     // its folder carries only the application name.
     m_deviceWatcher = KDeviceWatcher::instance();
@@ -43,6 +48,7 @@ AppManager::AppManager()
     m_deviceSimulator = KDeviceSimulator::instance(); // loads the bindings, creates the window functions
     m_winSimulator = KWinSimulator::instance();
     m_msgManager = KMsgManager::instance();
+    m_switching = FSwitchFunction::instance();
 
     QCoreApplication::setApplicationVersion(AppConst::kAppVersion);
     QCoreApplication::setOrganizationName(AppConst::kOrganizationName);
@@ -78,13 +84,15 @@ bool AppManager::start()
     m_ui.loadUI();
     if (!m_deviceHook->startHookFromWatcher())
         qCDebug(lcShell) << "[Error] start hook from watcher!";
+    // A receiver plugged in before the start is opened now.
+    m_switching->checkDeviceState();
     return true;
 }
 
 QVector<UIManager::ContextObject> AppManager::contextObjects()
 {
-    // The switching controller is null until the program has it; the pages
-    // test for null and leave those functions off.
+    // The pages test for null and leave a function off where its object
+    // is missing.
     return {
         {QStringLiteral("KMsgManager"), m_msgManager},
         {QStringLiteral("KDeviceWatcher"), m_deviceWatcher},
@@ -95,7 +103,7 @@ QVector<UIManager::ContextObject> AppManager::contextObjects()
         {QStringLiteral("KDeviceHook"), m_deviceHook},
         {QStringLiteral("KWinSimulator"), m_winSimulator},
         {QStringLiteral("KMouseSensitivity"), &m_mouseSensitivity},
-        {QStringLiteral("FSwitchFunction"), nullptr},
+        {QStringLiteral("FSwitchFunction"), m_switching},
     };
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 
 class QTranslator;
+class FSwitchFunction;
 class KConfigCommon;
 class KDeviceHook;
 class KDeviceSimulator;
@@ -43,6 +44,7 @@ public:
     KDeviceHook *deviceHook() { return m_deviceHook; }
     KDeviceSimulator *deviceSimulator() { return m_deviceSimulator; }
     KWinSimulator *winSimulator() { return m_winSimulator; }
+    FSwitchFunction *switchFunction() { return m_switching; }
 
 public slots:
     // A second start of the program handed over its identifier.
@@ -71,4 +73,5 @@ private:
     KDeviceSimulator *m_deviceSimulator = nullptr;
     KWinSimulator *m_winSimulator = nullptr;
     KMsgManager *m_msgManager = nullptr;
+    FSwitchFunction *m_switching = nullptr;
 };

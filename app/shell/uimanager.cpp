@@ -6,11 +6,15 @@
 #include "app/shell/ktranslator.h"
 #include "app/shell/scenegraphchoice.h"
 #include "app/shell/shelllog.h"
+#include "app/switching/hlandevicelist.h"
+#include "app/switching/hlandevicemodel.h"
+#include "app/switching/kcloudclipboardmgr.h"
 
 #include <QApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QMap>
+#include <QtQml>
 #include <QSystemTrayIcon>
 
 UIManager::UIManager(QObject *parent)
@@ -21,8 +25,16 @@ UIManager::UIManager(QObject *parent)
     m_translator = new KTranslator(this);
     m_translator->setLanguage(KConfigCommon::instance()->getLanguage() == QLatin1String("zh") ? QLocale::Chinese
                                                                                                 : QLocale::English);
+    m_lanDeviceList = new HLanDeviceList(this);
+    qmlRegisterType<HLanDeviceModel>("LanDeviceModel", 1, 0, "HLanDeviceModel");
+    qmlRegisterUncreatableType<HLanDeviceList>("LanDeviceModel", 1, 0, "HLanDeviceList", QString());
     // The "-scale" option was read before the interface existed.
     m_locator->setScale(KAppCommon::instance()->scale());
+    // Signing out ends clipboard sharing.
+    connect(KConfigCommon::instance(), &KConfigCommon::loginStatusChanged, this, [](bool status) {
+        if (!status)
+            KCloudClipboardMgr::instance()->stop();
+    });
 }
 
 UIManager::~UIManager()
@@ -44,15 +56,12 @@ void UIManager::releaseInterface()
 
 QVector<UIManager::ContextObject> UIManager::contextObjects()
 {
-    // The LAN device list (with the "LanDeviceModel" types) and the
-    // clipboard-sharing bridge are published as null until the program has
-    // them: the pages test for null and leave those functions off.
     return {
         {QStringLiteral("UIManager"), this},
         {QStringLiteral("KTranslator"), m_translator},
         {QStringLiteral("KLocator"), m_locator},
-        {QStringLiteral("h_lanDeviceList"), nullptr},
-        {QStringLiteral("KCloudClipboardMgr"), nullptr},
+        {QStringLiteral("h_lanDeviceList"), m_lanDeviceList},
+        {QStringLiteral("KCloudClipboardMgr"), KCloudClipboardMgr::instance()},
     };
 }
 

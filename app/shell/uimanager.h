@@ -12,6 +12,7 @@ class QApplication;
 class QQmlApplicationEngine;
 class KTranslator;
 class KResolution;
+class HLanDeviceList;
 
 // Owns the QML engine, the tray icon and the small service objects of the
 // interface, and publishes them to QML. The application manager drives it:
@@ -42,6 +43,7 @@ public:
     KTranslator *translator() const { return m_translator; }
     KResolution *locator() const { return m_locator; }
     KSystemTrayIcon *tray() { return &m_tray; }
+    HLanDeviceList *lanDeviceList() const { return m_lanDeviceList; }
     QUrl mainUrl() const { return m_mainUrl; }
 
     // Whether the desktop has a notification area now. Without one the
@@ -61,6 +63,7 @@ private:
     QQmlApplicationEngine *m_engine = nullptr;
     KTranslator *m_translator = nullptr;
     KResolution *m_locator = nullptr;
+    HLanDeviceList *m_lanDeviceList = nullptr;
     KSystemTrayIcon m_tray;
     QApplication *m_app = nullptr;
     QUrl m_mainUrl;

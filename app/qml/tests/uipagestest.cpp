@@ -75,16 +75,17 @@ class UiPagesTest : public QObject
     TestDoubleCloudClipboardMgr &m_clipboard = Doubles::instance().clipboard;
     TestDoubleLanDeviceList &m_lanList = Doubles::instance().lanList;
 
-    // Names the pages use whose objects the program does not publish yet.
+    // The multi-host objects: the pages reach them through doubles here
+    // (they have their own tests against the device simulator).
     void publishMissing(QQmlContext *context)
     {
-        const QList<QPair<QString, QObject *>> doubles = {
+        const QList<QPair<QString, QObject *>> always = {
             {"FSwitchFunction", &m_switch}, {"KCloudClipboardMgr", &m_clipboard}, {"h_lanDeviceList", &m_lanList}};
-        for (const auto &d : doubles)
-            if (!context->contextProperty(d.first).value<QObject *>())
-                context->setContextProperty(d.first, d.second);
-        if (qmlTypeId("LanDeviceModel", 1, 0, "HLanDeviceModel") < 0)
-            qmlRegisterType<TestDoubleLanDeviceModel>("LanDeviceModel", 1, 0, "HLanDeviceModel");
+        for (const auto &d : always)
+            context->setContextProperty(d.first, d.second);
+        // Registered after the program's own type of that name, so the pages get this one.
+        static const int registered = qmlRegisterType<TestDoubleLanDeviceModel>("LanDeviceModel", 1, 0, "HLanDeviceModel");
+        Q_UNUSED(registered)
     }
 
     QQuickWindow *window() const { return ui.window; }

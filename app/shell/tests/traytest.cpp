@@ -4,6 +4,7 @@
 #include "app/settings/kconfigcommon.h"
 #include "app/shell/ksystemtrayicon.h"
 #include "app/shell/uimanager.h"
+#include "platform/services.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -204,6 +205,8 @@ int main(int argc, char *argv[])
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);
+    // The interface manager's LAN list reaches the switching controller and its devices.
+    platform::Services::install(platform::Services::simulatedProfile());
     TrayTest test;
     return QTest::qExec(&test, argc, argv);
 }

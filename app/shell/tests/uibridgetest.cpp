@@ -7,6 +7,7 @@
 #include "app/shell/ktranslator.h"
 #include "app/shell/scenegraphchoice.h"
 #include "app/shell/uimanager.h"
+#include "platform/services.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -177,6 +178,8 @@ int main(int argc, char *argv[])
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);
+    // The interface manager's LAN list reaches the switching controller and its devices.
+    platform::Services::install(platform::Services::simulatedProfile());
     UiBridgeTest test;
     return QTest::qExec(&test, argc, argv);
 }
