@@ -47,6 +47,6 @@ private:
 // Sends one command line to a SimControlServer and returns the reply (without
 // the closing empty line); an "error:" text when no simulator answers in
 // timeoutMs.
-QString sendSimCommand(const QString &serverName, const QString &line, int timeoutMs = 3000);
+QString sendSimCommand(const QString &serverName, const QString &line, int timeoutMs = 10000);
 
 } // namespace sim

@@ -200,6 +200,8 @@ FuseOleClipboard::FuseOleClipboard(const QString &runtimeDir)
     const char *arguments[] = {"zb310a-paste", "-o", "ro,fsname=zb310a-paste,subtype=zb310a,default_permissions"};
     struct fuse_args args = FUSE_ARGS_INIT(3, const_cast<char **>(arguments));
     fuse_ = fuse_new(&args, &operations, sizeof(operations), this);
+    // Option parsing copies the arguments into args; fuse_new keeps none of them.
+    fuse_opt_free_args(&args);
     if (!fuse_) {
         error_ = QStringLiteral("file paste is off: the FUSE file system could not be made");
         qCWarning(lcPasteFs).noquote() << error_;
