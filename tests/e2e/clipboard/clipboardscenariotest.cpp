@@ -267,6 +267,8 @@ void ClipboardScenarioTest::holdModeAndDeviceArray()
     QCOMPARE(a.peer->count(eventLine("received"), aLines), 0);
     b.peer->command("send " + a.computer->address() + " 33333");
     QVERIFY(a.peer->waitFor(eventLine("clipboard", {{"kind", "image"}, {"pixels", pixelDigest(image)}}), kArrivalMs, aLines));
+    // The receipt line may follow the clipboard line: wait for it, or it counts as a second send below.
+    QVERIFY(a.peer->waitFor(eventLine("received", {{"kind", "image"}}), kArrivalMs, aLines));
 
     // Sent once: asking again sends nothing.
     aLines = a.peer->lineCount();
