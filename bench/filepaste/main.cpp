@@ -49,6 +49,7 @@
 #include <vector>
 
 #include "tests/e2e/support/computer.h"
+#include "tests/e2e/support/patternfile.h"
 
 using e2e::Computer;
 using e2e::Program;
@@ -181,38 +182,12 @@ int tcpSend(const QString &host, quint16 port, const QString &path)
 
 bool writePattern(const QString &path, qint64 size)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
-    QByteArray block(4 * 1024 * 1024, '\0');
-    quint64 x = 0x9E3779B97F4A7C15ULL;
-    for (qint64 written = 0; written < size;) {
-        auto *words = reinterpret_cast<quint64 *>(block.data());
-        for (int i = 0; i < block.size() / 8; ++i) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            words[i] = x;
-        }
-        const qint64 n = qMin<qint64>(block.size(), size - written);
-        if (file.write(block.constData(), n) != n) {
-            return false;
-        }
-        written += n;
-    }
-    return true;
+    return e2e::writePatternFile(path, size, 0x9E3779B97F4A7C15ULL);
 }
 
 QByteArray digestOf(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QByteArray();
-    }
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
+    return e2e::sha256OfFile(path);
 }
 
 qint64 residentKiB(qint64 pid)
