@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -97,8 +98,15 @@ public:
     int open(const char *path, struct fuse_file_info *fi);
     int read(char *buffer, size_t size, off_t offset, struct fuse_file_info *fi);
     int release(struct fuse_file_info *fi);
+    void directoryOpened() { ++openDirectories_; }
+    void directoryReleased() { --openDirectories_; }
 
 private:
+    // The kernel sends a handle's release after close() returns; unmounting
+    // before it arrives would leave the file system's record of the handle
+    // behind. Waits a short, bounded time for the handles still open.
+    void awaitReleases();
+
     // The list and the entry a path names: entry -1 for a list's folder,
     // list null for the root. False when the path names nothing.
     bool resolve(const char *path, std::shared_ptr<PastedList> *list, int *listId, int *entry) const;
@@ -116,6 +124,7 @@ private:
     int nextId_ = 1;
     QHash<quint64, OpenFile> open_;
     quint64 nextHandle_ = 1;
+    std::atomic<int> openDirectories_{0};
 };
 
 FuseOleClipboard *self()
@@ -146,6 +155,18 @@ int opRead(const char *, char *buffer, size_t size, off_t offset, struct fuse_fi
 int opRelease(const char *, struct fuse_file_info *fi)
 {
     return self()->release(fi);
+}
+
+int opOpendir(const char *, struct fuse_file_info *)
+{
+    self()->directoryOpened();
+    return 0;
+}
+
+int opReleasedir(const char *, struct fuse_file_info *)
+{
+    self()->directoryReleased();
+    return 0;
 }
 
 void *opInit(struct fuse_conn_info *, struct fuse_config *config)
@@ -194,6 +215,8 @@ FuseOleClipboard::FuseOleClipboard(const QString &runtimeDir)
         ops.open = opOpen;
         ops.read = opRead;
         ops.release = opRelease;
+        ops.opendir = opOpendir;
+        ops.releasedir = opReleasedir;
         ops.init = opInit;
         return ops;
     }();
@@ -230,6 +253,7 @@ FuseOleClipboard::FuseOleClipboard(const QString &runtimeDir)
 FuseOleClipboard::~FuseOleClipboard()
 {
     if (fuse_) {
+        awaitReleases();
         // Unmounting ends the loop once the requests in progress are answered.
         fuse_exit(fuse_);
         fuse_unmount(fuse_);
@@ -247,6 +271,22 @@ FuseOleClipboard::~FuseOleClipboard()
     QMutexLocker locker(&mutex_);
     open_.clear();
     lists_.clear();
+}
+
+void FuseOleClipboard::awaitReleases()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool filesOpen = false;
+        {
+            QMutexLocker locker(&mutex_);
+            filesOpen = !open_.isEmpty();
+        }
+        if (!filesOpen && openDirectories_.load() <= 0) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 ole::HRESULT FuseOleClipboard::setClipboard(ole::IDataObject *object)
