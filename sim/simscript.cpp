@@ -204,7 +204,10 @@ SimControlServer::SimControlServer(DeviceSimulator *sim, QObject *parent)
             connect(s, &QLocalSocket::readyRead, s, [this, s] {
                 while (s->canReadLine()) {
                     const QString line = QString::fromUtf8(s->readLine(kMaxLine + 1)).trimmed();
-                    s->write(SimScript::run(*m_sim, line).toUtf8() + "\n\n");
+                    QString reply;
+                    if (!m_extension || !m_extension(line, &reply))
+                        reply = SimScript::run(*m_sim, line);
+                    s->write(reply.toUtf8() + "\n\n");
                 }
                 if (s->bytesAvailable() > kMaxLine)
                     s->abort();

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
 
 namespace sim {
@@ -37,11 +39,16 @@ public:
 
     SimControlServer(DeviceSimulator *sim, QObject *parent = nullptr);
     bool listen(const QString &name);
+    // Commands of the program that embeds the simulator: asked first; true
+    // when it took the line, with its reply.
+    using Extension = std::function<bool(const QString &line, QString *reply)>;
+    void setExtension(Extension extension) { m_extension = std::move(extension); }
     QString fullServerName() const;
 
 private:
     DeviceSimulator *m_sim;
     QLocalServer *m_server;
+    Extension m_extension;
 };
 
 // Sends one command line to a SimControlServer and returns the reply (without
