@@ -11,7 +11,45 @@ FDeskTopControl *FDeskTopControl::instance()
     return &control;
 }
 
-FDeskTopControl::FDeskTopControl() : m_screens(currentScreens()) {}
+FDeskTopControl::FDeskTopControl() : m_screens(currentScreens())
+{
+    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    if (!app)
+        return;
+    for (QScreen *screen : QGuiApplication::screens())
+        watch(screen);
+    connect(app, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        watch(screen);
+        reread();
+    });
+    // Emitted while the screen is still listed: read once it is gone.
+    connect(app, &QGuiApplication::screenRemoved, this, [this] { QMetaObject::invokeMethod(this, [this] { reread(); }, Qt::QueuedConnection); });
+}
+
+void FDeskTopControl::watch(QScreen *screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, [this] { reread(); });
+}
+
+void FDeskTopControl::reread()
+{
+    const QVector<FScreenInfo> now = currentScreens();
+    m_screens = now;
+    for (int i = m_listeners.size() - 1; i >= 0; --i) {
+        QObject *context = m_listeners[i].first;
+        if (!context) {
+            m_listeners.remove(i);
+            continue;
+        }
+        const Listener changed = m_listeners[i].second;
+        QMetaObject::invokeMethod(context, [changed, now] { changed(now); }, Qt::QueuedConnection);
+    }
+}
+
+void FDeskTopControl::whenChanged(QObject *context, Listener changed)
+{
+    m_listeners.append({QPointer<QObject>(context), std::move(changed)});
+}
 
 QVector<FScreenInfo> FDeskTopControl::currentScreens()
 {

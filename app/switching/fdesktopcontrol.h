@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QVector>
+
+#include <functional>
+
+class QScreen;
 
 // One screen of the desktop, in the units of the toolkit's screen geometry.
 struct FScreenInfo
@@ -35,13 +40,21 @@ struct FScreenInfo
 // topLeft + (p - topLeft) / factor, rounded down. toScreenUnits() does that,
 // so the detector compares positions and geometry in the same units (and the
 // edge strip, placed in those units, lands on the edge the pointer touches).
+//
+// Screens added, removed or moved later are read again; whoever keeps a copy
+// of the list hears of it through whenChanged().
 class FDeskTopControl : public QObject
 {
 public:
-    // The list of the toolkit's screens at the first call.
+    // The list of the toolkit's screens; first called on the main thread.
     static FDeskTopControl *instance();
 
     QVector<FScreenInfo> screens() const { return m_screens; }
+
+    // Calls changed with the new list on context's thread (queued) whenever
+    // the toolkit's screens change, for as long as context lives.
+    using Listener = std::function<void(const QVector<FScreenInfo> &)>;
+    void whenChanged(QObject *context, Listener changed);
 
     // The screen list for these geometries (toolkit units) and their
     // device pixel ratios, in this order.
@@ -56,5 +69,9 @@ public:
 
 private:
     FDeskTopControl();
+    void watch(QScreen *screen);
+    void reread();
+
     QVector<FScreenInfo> m_screens;
+    QVector<QPair<QPointer<QObject>, Listener>> m_listeners;
 };

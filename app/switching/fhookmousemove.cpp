@@ -15,11 +15,31 @@ FHookMouseMove::FHookMouseMove(std::unique_ptr<platform::PointerHook> pointerHoo
     hideTimer->setInterval(kHideDelayMs);
     connect(hideTimer, &QTimer::timeout, this, &FHookMouseMove::onHideTimeout);
     // The screens are read here, on the main thread where the toolkit keeps
-    // them, and kept in a fixed table: the event path copies nothing.
-    const QVector<FScreenInfo> list = screens ? *screens : FDeskTopControl::instance()->screens();
+    // them, and kept in a fixed table: the event path copies nothing. Later
+    // changes of the desktop's screens arrive queued on this object's thread.
+    if (screens) {
+        storeScreens(*screens);
+    } else {
+        storeScreens(FDeskTopControl::instance()->screens());
+        FDeskTopControl::instance()->whenChanged(this, [this](const QVector<FScreenInfo> &list) { setScreens(list); });
+    }
+}
+
+void FHookMouseMove::storeScreens(const QVector<FScreenInfo> &list)
+{
     m_screenCount = qMin(list.size(), kMaxScreens);
     for (int i = 0; i < m_screenCount; ++i)
         m_screens[i] = list[i];
+}
+
+void FHookMouseMove::setScreens(const QVector<FScreenInfo> &list)
+{
+    storeScreens(list);
+    clearSamples();
+    if (currentDirection != None) {
+        currentDirection = None;
+        emit sigDialogState(false, 0, 0, 0, 0);
+    }
 }
 
 FHookMouseMove::~FHookMouseMove()

@@ -57,6 +57,9 @@ public Q_SLOTS:
     void setCurrentPosition(bool left, bool right);
     // One pointer event at x, y (screen-geometry units).
     void slot_mouseMove(short x, short y);
+    // The desktop's screens changed: the edges are judged on the new ones,
+    // from "no edge" (a strip shown is hidden).
+    void setScreens(const QVector<FScreenInfo> &screens);
 
 Q_SIGNALS:
     void sigSetDeviceID(FHookMouseMove::Direction index, int x, int y);
@@ -67,6 +70,7 @@ private:
     void pointerEvent(const platform::PointerEvent &event) override;
     void handle(Direction d, const FScreenInfo &screen, int x, int y);
     void clearSamples() { samples = 0; }
+    void storeScreens(const QVector<FScreenInfo> &list);
     void onHideTimeout();
 
     int samples = 0; // consecutive events counted at the current edge

@@ -8,7 +8,10 @@
 #include "app/settings/kconfigcommon.h"
 #include "app/switching/kcloudclipboardmgr.h"
 #include "app/switching/switchinglog.h"
+#include "platform/input/input.h"
+#include "platform/services.h"
 
+#include <QSize>
 #include <QThread>
 
 namespace {
@@ -34,7 +37,8 @@ FSwitchFunction *FSwitchFunction::instance()
 }
 
 FSwitchFunction::FSwitchFunction(Parts parts, QObject *parent)
-    : QObject(parent), m_watcher(parts.watcher ? parts.watcher : KDeviceWatcher::instance()), m_bridge(parts.bridge)
+    : QObject(parent), m_watcher(parts.watcher ? parts.watcher : KDeviceWatcher::instance()), m_bridge(parts.bridge),
+      m_screens(parts.screens ? *parts.screens : FDeskTopControl::instance()->screens())
 {
     // The device thread pauses through the device clock until this object
     // ends it: the clock is made first, so that it goes after this object.
@@ -79,6 +83,9 @@ FSwitchFunction::FSwitchFunction(Parts parts, QObject *parent)
     // Deleted on its own thread as that thread ends (its hook and timer are there).
     connect(hookThread, &QThread::finished, edgeDetector, &QObject::deleteLater);
     hookThread->start(QThread::InheritPriority);
+
+    if (!parts.screens)
+        FDeskTopControl::instance()->whenChanged(this, [this](const QVector<FScreenInfo> &list) { m_screens = list; });
 
     connect(&dataRetryTimer, &QTimer::timeout, this, &FSwitchFunction::retryStep);
     connect(&powerTimer, &QTimer::timeout, this, &FSwitchFunction::pollStep);
@@ -371,11 +378,59 @@ void FSwitchFunction::onSetDeviceID(FHookMouseMove::Direction index, int x, int 
         bridge()->sendClipboard(peer.first());
 }
 
+std::optional<QPoint> FSwitchFunction::arrivalPoint(const QVector<FScreenInfo> &screens, const QByteArray &ids,
+                                                    int current, int x, int y)
+{
+    const int at = ids.indexOf(char(current));
+    if (at < 0 || screens.isEmpty())
+        return std::nullopt;
+    const bool leftNeighbour = at > 0;
+    const bool rightNeighbour = at + 1 < ids.size();
+    bool atLeftEdge;
+    if (leftNeighbour && rightNeighbour)
+        atLeftEdge = x > kLeftEdgeReportX; // it left the sender through its right edge
+    else if (leftNeighbour || rightNeighbour)
+        atLeftEdge = leftNeighbour;
+    else
+        return std::nullopt;
+    // The outermost screen on that side; the first of several at the same x.
+    const FScreenInfo *edge = nullptr;
+    for (const FScreenInfo &s : screens) {
+        if ((atLeftEdge && s.isLeftmost) || (!atLeftEdge && s.isRightmost)) {
+            edge = &s;
+            break;
+        }
+    }
+    if (!edge || edge->nativeWidth <= 2 * kArrivalInset + 1 || edge->nativeHeight <= 0)
+        return std::nullopt;
+    const int px = atLeftEdge ? edge->nativeX + kArrivalInset : edge->nativeX + edge->nativeWidth - 1 - kArrivalInset;
+    // The height comes in the sender's units; the sender's geometry is not
+    // known here, so it is kept as it is, inside this screen.
+    const int py = qBound(edge->nativeY, edge->nativeY + int((y - edge->y) * edge->scale),
+                          edge->nativeY + edge->nativeHeight - 1);
+    return QPoint(px, py);
+}
+
 void FSwitchFunction::onDeviceSwitch(int x, int y)
 {
-    Q_UNUSED(x)
-    Q_UNUSED(y)
     qCDebug(lcSwitching) << "device Change";
+    ++m_arrivals;
+    m_lastArrival = QPoint(x, y);
+    // The pointer appears at the edge it came through. An absolute move
+    // spans the whole desktop in the server's pixels.
+    if (const std::optional<QPoint> at = arrivalPoint(m_screens, array, currentID, x, y)) {
+        QSize desktop;
+        for (const FScreenInfo &s : qAsConst(m_screens))
+            desktop = desktop.expandedTo(QSize(s.nativeX + s.nativeWidth, s.nativeY + s.nativeHeight));
+        if (desktop.width() > 0 && desktop.height() > 0) {
+            const auto scaled = [](int p, int size) { return qint32((qint64(p) * 65536 + size - 1) / size); };
+            const platform::ActionResult result = platform::input().send({platform::InputEvent::mouse(
+                platform::MouseFlag::Move | platform::MouseFlag::Absolute, 0, scaled(at->x(), desktop.width()),
+                scaled(at->y(), desktop.height()))});
+            qCInfo(lcSwitching).nospace() << "mouse arrived at x " << x << " y " << y << ", pointer placed at "
+                                          << at->x() << "," << at->y() << (result.ok() ? "" : " (not moved)");
+        }
+    }
     mouseCnt = true;
     emit mouseCntChanged();
     dataRetryTimer.stop();

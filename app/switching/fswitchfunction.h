@@ -5,11 +5,13 @@
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
+#include <QPoint>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 class FDeviceControl;
 class FInterruputRead;
@@ -56,6 +58,18 @@ public:
         KCloudClipboardMgr *bridge = nullptr;               // null: the shared one (looked up on use)
     };
 
+    // Where the pointer goes when the mouse arrives from a neighbour, in the
+    // display server's pixels: at the edge facing the computer it came from,
+    // two pixels inside (out of the edge zone, so nothing starts counting),
+    // at the reported height kept on that screen. The side follows the
+    // arrangement when this computer has one neighbour; between two, the
+    // reported x tells it (a switch through the sender's left edge reports
+    // x at most kLeftEdgeReportX). Null when the arrangement is unknown.
+    static constexpr int kArrivalInset = 2;
+    static constexpr int kLeftEdgeReportX = 5;
+    static std::optional<QPoint> arrivalPoint(const QVector<FScreenInfo> &screens, const QByteArray &array, int currentID,
+                                              int x, int y);
+
     static FSwitchFunction *instance();
     explicit FSwitchFunction(Parts parts, QObject *parent = nullptr);
     ~FSwitchFunction() override;
@@ -100,6 +114,9 @@ public:
     const QTimer &retryTimer() const { return dataRetryTimer; }
     FHookMouseMove *detector() const { return edgeDetector; }
     QThread *detectorThread() const { return hookThread; }
+    // The mouse's arrivals on this computer and the position the last one carried.
+    int arrivalCount() const { return m_arrivals; }
+    QPoint lastArrival() const { return m_lastArrival; }
 
 Q_SIGNALS:
     void onlineChanged();
@@ -184,4 +201,7 @@ private:
 
     KDeviceWatcher *m_watcher = nullptr;
     KCloudClipboardMgr *m_bridge = nullptr;
+    QVector<FScreenInfo> m_screens; // for placing the arriving pointer
+    int m_arrivals = 0;
+    QPoint m_lastArrival;
 };

@@ -6,6 +6,7 @@
 #include "app/switching/fswitchfunction.h"
 #include "app/switching/hlandevicelist.h"
 #include "app/switching/kcloudclipboardmgr.h"
+#include "platform/input/input_sim.h"
 #include "platform/pointerhook/pointerhook_sim.h"
 
 #include <QSignalSpy>
@@ -63,6 +64,9 @@ private slots:
     void lanListWithoutPeers();
     void bridgeTexts();
     void peerArrayIsChecked();
+    void arrivalPoint_data();
+    void arrivalPoint();
+    void arrivalMovesThePointer();
 
 private:
     // A mouse with slots 0..n-1 (this receiver in slot 0) in that order.
@@ -376,6 +380,60 @@ void FSwitchFunctionTest::peerArrayIsChecked()
     m_ctl->onUpdateRFbuffer(rf, hex("0100"));
     QCOMPARE(m_ctl->getDeviceArray(), hex("0100"));
     QCOMPARE(m_ctl->getDeviceRFBuffer().left(4), hex("44332211"));
+}
+
+void FSwitchFunctionTest::arrivalPoint_data()
+{
+    QTest::addColumn<QVector<QRect>>("geometry");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QByteArray>("array");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<QPoint>("reported");
+    QTest::addColumn<QPoint>("expected"); // (-1, -1): not placed
+
+    const QVector<QRect> two = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)};
+    QTest::newRow("rightmost: from the left") << two << 1.0 << hex("0001") << 1 << QPoint(1919, 300) << QPoint(2, 300);
+    QTest::newRow("leftmost: from the right") << two << 1.0 << hex("0001") << 0 << QPoint(0, 300) << QPoint(3837, 300);
+    QTest::newRow("middle, sender's right edge") << two << 1.0 << hex("000102") << 1 << QPoint(1919, 40) << QPoint(2, 40);
+    QTest::newRow("middle, sender's left edge") << two << 1.0 << hex("000102") << 1 << QPoint(0, 40) << QPoint(3837, 40);
+    QTest::newRow("below this desktop") << two << 1.0 << hex("0100") << 0 << QPoint(1919, 1500) << QPoint(2, 1079);
+    QTest::newRow("scaled by two") << QVector<QRect>{QRect(0, 0, 960, 540)} << 2.0 << hex("0001") << 1 << QPoint(1919, 300)
+                                   << QPoint(2, 600);
+    QTest::newRow("not in the array") << two << 1.0 << hex("0001") << 3 << QPoint(1919, 300) << QPoint(-1, -1);
+    QTest::newRow("alone") << two << 1.0 << hex("00") << 0 << QPoint(1919, 300) << QPoint(-1, -1);
+}
+
+void FSwitchFunctionTest::arrivalPoint()
+{
+    QFETCH(QVector<QRect>, geometry);
+    QFETCH(qreal, ratio);
+    QFETCH(QByteArray, array);
+    QFETCH(int, current);
+    QFETCH(QPoint, reported);
+    QFETCH(QPoint, expected);
+    const QVector<FScreenInfo> screens = FDeskTopControl::fromGeometry(geometry, QVector<qreal>(geometry.size(), ratio));
+    const std::optional<QPoint> at = FSwitchFunction::arrivalPoint(screens, array, current, reported.x(), reported.y());
+    QCOMPARE(at.value_or(QPoint(-1, -1)), expected);
+}
+
+void FSwitchFunctionTest::arrivalMovesThePointer()
+{
+    // The mouse arrives at this computer (slot 1 of 0, 1): the pointer goes to
+    // the left edge, through the input service, over the whole desktop.
+    auto &input = dynamic_cast<platform::SimInput &>(platform::input());
+    input.takeEvents();
+    uint rf[6] = {kRf1, kTestRf, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    m_ctl->onUpdateRFbuffer(rf, hex("0001"));
+    m_ctl->onNetBuffer({{0, {"10.0.0.2", "there"}}, {1, {"10.0.0.1", "here"}}}, 1);
+    m_ctl->onDeviceSwitch(1919, 540);
+    QCOMPARE(m_ctl->arrivalCount(), 1);
+    QCOMPARE(m_ctl->lastArrival(), QPoint(1919, 540));
+    const QVector<platform::InputEvent> sent = input.takeEvents();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].mouseFlags, quint32(platform::MouseFlag::Move | platform::MouseFlag::Absolute));
+    // 3840 x 1080 pixels in 0..65535: pixel 2 and row 540.
+    QCOMPARE(qint64(sent[0].dx) * 3840 / 65536, 2);
+    QCOMPARE(qint64(sent[0].dy) * 1080 / 65536, 540);
 }
 
 QTEST_MAIN(FSwitchFunctionTest)
