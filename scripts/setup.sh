@@ -13,7 +13,7 @@ PACKAGES=(
   qml-module-qtqml-models2
   # platform backends
   libsodium-dev libsecret-1-dev libudev-dev libevdev-dev libfuse3-dev fuse3
-  libx11-dev libxtst-dev libxi-dev libxrandr-dev libqt5x11extras5-dev
+  libx11-dev libxtst-dev libxfixes-dev libxi-dev libxrandr-dev libqt5x11extras5-dev
   # reference account service
   libsqlite3-dev libcpp-httplib-dev libssl-dev openssl
   # filter driver cross build, fuzzing, benchmarks
