@@ -222,9 +222,8 @@ bool SwitchingScenario::waitForClipboard(Side &side, const QString &text, int ti
     return false;
 }
 
-SwitchingScenario::Arrival SwitchingScenario::pushAgainst(Side &from, Edge edge, int y, int arrivalsBefore, int timeoutMs)
+qint64 SwitchingScenario::pushEdgeEvents(Side &from, Edge edge, int y)
 {
-    Side &to = other(from);
     Display *x = from.x;
     // Away from both edges first: the detector starts from "no edge".
     XTestFakeMotionEvent(x, 0, kWidth / 2, y, CurrentTime);
@@ -239,20 +238,40 @@ SwitchingScenario::Arrival SwitchingScenario::pushAgainst(Side &from, Edge edge,
         last = nowNs();
         QThread::usleep(1000);
     }
-    return waitForArrival(to, arrivalsBefore, last, timeoutMs);
+    return last;
 }
 
-SwitchingScenario::Arrival SwitchingScenario::waitForArrival(Side &to, int arrivalsBefore, qint64 sinceNs, int timeoutMs)
+SwitchingScenario::Arrival SwitchingScenario::pushAgainst(Side &from, Edge edge, int y, int arrivalsBefore, int timeoutMs)
+{
+    const qint64 last = pushEdgeEvents(from, edge, y);
+    return waitForArrival(other(from), arrivalsBefore, last, timeoutMs);
+}
+
+SwitchingScenario::Arrival SwitchingScenario::waitForArrival(Side &to, int arrivalsBefore, qint64 sinceNs, int timeoutMs,
+                                                             qint64 *clipboardNs)
 {
     Arrival arrival;
+    if (clipboardNs) {
+        *clipboardNs = -1;
+    }
     QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        const QStringList seen = command(to, QStringLiteral("app arrivals")).split(QLatin1Char(' '));
-        if (seen.size() == 3 && seen[0].toInt() > arrivalsBefore) {
-            arrival.arrivalNs = nowNs() - sinceNs;
-            arrival.arrived = true;
-            arrival.reported = QPoint(seen[1].toInt(), seen[2].toInt());
-            break;
+    while (!deadline.hasExpired() && (!arrival || (clipboardNs && *clipboardNs < 0))) {
+        if (!arrival) {
+            const QStringList seen = command(to, QStringLiteral("app arrivals")).split(QLatin1Char(' '));
+            if (seen.size() == 3 && seen[0].toInt() > arrivalsBefore) {
+                arrival.arrivalNs = nowNs() - sinceNs;
+                arrival.arrived = true;
+                arrival.reported = QPoint(seen[1].toInt(), seen[2].toInt());
+            }
+        }
+        if (clipboardNs && *clipboardNs < 0) {
+            while (XPending(to.x)) {
+                XEvent event;
+                XNextEvent(to.x, &event);
+                if (event.type == to.xfixesEvent + XFixesSelectionNotify && *clipboardNs < 0) {
+                    *clipboardNs = nowNs() - sinceNs;
+                }
+            }
         }
         QCoreApplication::processEvents(); // the programs' output keeps flowing
         QThread::usleep(500);
@@ -286,23 +305,6 @@ void SwitchingScenario::armClipboardWatch(Side &side)
         XEvent event;
         XNextEvent(side.x, &event);
     }
-}
-
-qint64 SwitchingScenario::waitForClipboardOwner(Side &side, qint64 sinceNs, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        while (XPending(side.x)) {
-            XEvent event;
-            XNextEvent(side.x, &event);
-            if (event.type == side.xfixesEvent + XFixesSelectionNotify) {
-                return nowNs() - sinceNs;
-            }
-        }
-        QCoreApplication::processEvents();
-        QThread::usleep(500);
-    }
-    return -1;
 }
 
 void SwitchingScenario::dump()

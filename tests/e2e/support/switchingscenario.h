@@ -80,17 +80,20 @@ public:
     // for the other side's arrival count to pass arrivalsBefore (quietMs when
     // none is expected to come: a blocked edge).
     Arrival pushAgainst(Side &from, Edge edge, int y, int arrivalsBefore, int timeoutMs = 10000);
+    // The part of pushAgainst that moves the pointer; returns the time of
+    // the last edge event.
+    qint64 pushEdgeEvents(Side &from, Edge edge, int y);
     // Polls that side's arrival count (every 0.5 ms) until it passes
-    // arrivalsBefore; arrivalNs counts from sinceNs.
-    Arrival waitForArrival(Side &to, int arrivalsBefore, qint64 sinceNs, int timeoutMs);
+    // arrivalsBefore; arrivalNs counts from sinceNs. With clipboardNs, also
+    // until that side's clipboard gets a new owner (armClipboardWatch first),
+    // whose time from sinceNs is stored there (-1: not seen).
+    Arrival waitForArrival(Side &to, int arrivalsBefore, qint64 sinceNs, int timeoutMs, qint64 *clipboardNs = nullptr);
     // Where the pointer shows on that side, in its server's pixels.
     QPoint pointer(Side &side);
     // Where the program places an arriving pointer: two pixels inside the edge.
     static QPoint arrivalPoint(Edge edge, int y);
-    // Nanoseconds from now until the other side's clipboard owner changes
-    // (-1 after timeoutMs). Call arm first, before the switch.
+    // Forgets the clipboard owner changes seen so far on that side.
     void armClipboardWatch(Side &side);
-    qint64 waitForClipboardOwner(Side &side, qint64 sinceNs, int timeoutMs = 15000);
     qint64 nowNs() const;
 
     void dump();
