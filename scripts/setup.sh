@@ -24,7 +24,7 @@ PACKAGES=(
   # them needs the CJK font below)
   librsvg2-bin
   # test environment: virtual X server, tray, fonts, network namespaces
-  xvfb xauth trayer openbox xserver-xephyr x11-utils fonts-wqy-microhei iproute2 procps
+  xvfb xauth trayer openbox xserver-xephyr x11-utils x11-xserver-utils fonts-wqy-microhei iproute2 procps
   # independent peers written from the wire formats (discovery node, transport client)
   python3
   # installation checks and the Debian package: desktop entries, udev rules,
