@@ -12,7 +12,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace e2e {
 
@@ -109,7 +112,22 @@ bool SwitchingScenario::startDriver(Side &side, const QStringList &environment)
 
 bool SwitchingScenario::openDisplay(Side &side)
 {
-    side.x = XOpenDisplay(side.computer->display().toLatin1().constData());
+    // Xlib tries the abstract socket of the display number first, in the
+    // network namespace of the caller: outside the computer another server
+    // may answer to that number. This thread connects from inside.
+    const int here = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const int there = open(QStringLiteral("/var/run/netns/%1").arg(side.netns).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    if (here >= 0 && there >= 0 && setns(there, CLONE_NEWNET) == 0) {
+        side.x = XOpenDisplay(side.computer->display().toLatin1().constData());
+        if (setns(here, CLONE_NEWNET) != 0) {
+            qFatal("cannot return to this process's network namespace");
+        }
+    }
+    for (int fd : {here, there}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
     if (!side.x) {
         return false;
     }
@@ -145,6 +163,7 @@ bool SwitchingScenario::start()
     for (int i = 0; i < 2; ++i) {
         Side &s = side(i);
         s.computer = std::make_unique<Computer>(QString(QChar('A' + i)), network.hosts[i], network.addresses[i]);
+        s.netns = network.hosts[i];
         if (!s.computer->start() || !openDisplay(s)) {
             error_ = s.computer->error() + QStringLiteral(" (display of %1)").arg(s.computer->name());
             return false;

@@ -8,7 +8,9 @@
 // it. Clipboard sharing and edge switching are turned on through the demo
 // mode's control socket, as the interface would; the programs find each other
 // by LAN discovery. The pointer is driven with XTest on the computers' X
-// servers from this process, through the file system like the sockets.
+// servers from this process (connected from inside each computer's network
+// namespace, where the server's abstract socket is the only one of its
+// number).
 //
 // The programs come from ZB310A_DRIVER (ZB310ADriver), ZB310A_CLIP_TOOL
 // (zb310a-clip) in the environment.
@@ -38,6 +40,7 @@ public:
     struct Side
     {
         std::unique_ptr<Computer> computer;
+        QString netns;
         Program *driver = nullptr;
         Program *setter = nullptr;
         Display *x = nullptr;
