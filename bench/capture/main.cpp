@@ -1,4 +1,4 @@
-// zb310a-bench-capture [presses] [--bluetooth-only]
+// zb310a-bench-capture [presses] [--bluetooth-only] [--restart-every N]
 //
 // Receiver path: the simulated mouse presses the back button (bound to Copy)
 // on the simulated receiver, through the simulated filter driver, the
@@ -147,9 +147,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     int presses = 1000;
     bool bluetoothOnly = false; // for hunting rare losses on that path
+    int restartEvery = 0;       // Bluetooth path: restart its back end before every Nth press
     for (int i = 1; i < argc; ++i) {
         if (qstrcmp(argv[i], "--bluetooth-only") == 0)
             bluetoothOnly = true;
+        else if (qstrcmp(argv[i], "--restart-every") == 0 && i + 1 < argc)
+            restartEvery = std::max(1, atoi(argv[++i]));
         else
             presses = std::max(10, atoi(argv[i]));
     }
@@ -311,6 +314,8 @@ int main(int argc, char *argv[])
     };
     timedPress(blePress, true);
     for (int i = 0; i < presses; ++i) {
+        if (restartEvery > 0 && i % restartEvery == 0 && !hook.start(KDeviceHook::BleHook))
+            return std::fprintf(stderr, "the Bluetooth back end did not start again\n"), 1;
         const double a = timedPress(blePress, true);
         const double b = bareKey();
         if (a < 0 || b < 0)
