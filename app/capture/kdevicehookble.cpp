@@ -78,9 +78,12 @@ KDeviceHookBle::KDeviceHookBle(const Environment &environment, QObject *parent)
     });
     // The device of the press is known: captured at once, delivered as the
     // worker's values are (queued, on this object's thread).
-    m_hook->setConfirmedCallback([this, expireSettled](ulong value) {
+    m_hook->setConfirmedCallback([this, worker, expireSettled](ulong value) {
         expireSettled();
-        m_settled.push_back({value, m_clock.elapsed()});
+        // Its raw event may have come first and wait in the worker, where
+        // it would confirm another mouse's press of the same button.
+        if (!worker->takeRawEvent(value))
+            m_settled.push_back({value, m_clock.elapsed()});
         QMetaObject::invokeMethod(this, [this, value] { emit sigKeyDown(value); }, Qt::QueuedConnection);
     });
 

@@ -14,7 +14,9 @@ KDeviceHookBleWork::KDeviceHookBleWork(std::function<void(ulong)> replay, QObjec
 
 void KDeviceHookBleWork::addHookEvent(ulong value)
 {
-    add(m_hookEvents, value);
+    // The system has not seen this press: dropping it would lose it.
+    if (!add(m_hookEvents, value) && m_replay)
+        m_replay(value);
 }
 
 void KDeviceHookBleWork::addRawEvent(ulong value)
@@ -22,17 +24,33 @@ void KDeviceHookBleWork::addRawEvent(ulong value)
     add(m_rawEvents, value);
 }
 
-void KDeviceHookBleWork::add(std::deque<Event> &list, ulong value)
+bool KDeviceHookBleWork::takeRawEvent(ulong value)
 {
-    if (!m_running)
-        return;
     QMutexLocker lock(&m_lock);
+    const qint64 now = m_clock.elapsed();
+    for (auto it = m_rawEvents.begin(); it != m_rawEvents.end(); ++it) {
+        if (it->value == value && now - it->queuedMs <= kConfirmWindowMs) {
+            m_rawEvents.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KDeviceHookBleWork::add(std::deque<Event> &list, ulong value)
+{
+    QMutexLocker lock(&m_lock);
+    // Checked under the lock: work() replays what is left once it sees
+    // running cleared, so nothing is added after that.
+    if (!m_running)
+        return false;
     if (list.size() >= size_t(kMaxEvents)) {
-        qCWarning(lcCapture) << "KDeviceHookBleWork: too many waiting events, one dropped";
-        return;
+        qCWarning(lcCapture) << "KDeviceHookBleWork: too many waiting events, one not kept";
+        return false;
     }
     list.push_back({value, m_clock.elapsed()});
     wake();
+    return true;
 }
 
 void KDeviceHookBleWork::wake()
@@ -109,5 +127,15 @@ void KDeviceHookBleWork::work()
         if (pause && m_running)
             QThread::msleep(kPassPauseMs);
     }
+    // Presses still waiting for their confirmation go back to the system.
+    std::deque<Event> left;
+    {
+        QMutexLocker lock(&m_lock);
+        left.swap(m_hookEvents);
+        m_rawEvents.clear();
+    }
+    for (const Event &e : left)
+        if (m_replay)
+            m_replay(e.value);
     qCDebug(lcCapture) << "[INFO] KDeviceHookBleWork thread end!";
 }

@@ -24,16 +24,23 @@ public:
     static constexpr qint64 kConfirmWindowMs = 100;
     // Pause between passes while events wait.
     static constexpr int kPassPauseMs = 50;
-    // Events of either list beyond this are dropped: more presses than a
-    // person makes in far more than the confirmation window.
+    // Events of either list beyond this are not kept: more presses than a
+    // person makes in far more than the confirmation window. A raw event
+    // beyond it is dropped; a press beyond it is replayed at once.
     static constexpr int kMaxEvents = 256;
 
     // replay: gives a swallowed press back to the system (any thread).
     explicit KDeviceHookBleWork(std::function<void(ulong)> replay, QObject *parent = nullptr);
 
+    // A swallowed press is never dropped: when the worker is not running
+    // or its list is full, it is replayed at once.
     void addHookEvent(ulong value);
     void addRawEvent(ulong value);
-    // Ends work(): clears running and wakes it.
+    // Removes the oldest waiting raw event of this value (a press settled
+    // elsewhere, whose raw event came first); false when there is none.
+    bool takeRawEvent(ulong value);
+    // Ends work(): clears running and wakes it; presses still waiting are
+    // replayed as work() ends.
     void stop();
     // Marks the worker running before its thread starts, so that events
     // added before work() begins are kept.
@@ -52,7 +59,7 @@ private:
         ulong value;
         qint64 queuedMs;
     };
-    void add(std::deque<Event> &list, ulong value);
+    bool add(std::deque<Event> &list, ulong value);
     void wake();
 
     QMutex m_lock;

@@ -1,4 +1,4 @@
-// zb310a-bench-capture [presses]
+// zb310a-bench-capture [presses] [--bluetooth-only] [--restart-every N]
 //
 // Receiver path: the simulated mouse presses the back button (bound to Copy)
 // on the simulated receiver, through the simulated filter driver, the
@@ -115,13 +115,26 @@ bool windowSettled(Display *desk)
     return !any;
 }
 
-// The first key press the recorder saw, 0 when none.
-qint64 firstKeyDownNs(RawEventRecorder &recorder)
+// When the recorder read the first event of this type and detail, 0 when
+// it has none.
+qint64 firstNs(RawEventRecorder &recorder, RawEvent::Type type, int detail)
 {
     for (const RawEvent &e : recorder.events())
-        if (e.type == RawEvent::KeyDown)
+        if (e.type == type && e.detail == detail)
             return e.receivedNs;
     return 0;
+}
+
+// Waits up to 2 s, without the event loop, for done().
+bool waitFor(RawEventRecorder &recorder, const std::function<bool()> &done)
+{
+    const qint64 deadline = nowNs() + 2000000000LL;
+    while (!done()) {
+        if (nowNs() >= deadline)
+            return false;
+        recorder.waitForCount(recorder.events().size() + 1, 5);
+    }
+    return true;
 }
 
 } // namespace
@@ -132,7 +145,17 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "*.debug=false;*.info=false");
     QApplication app(argc, argv);
-    const int presses = argc > 1 ? std::max(10, atoi(argv[1])) : 1000;
+    int presses = 1000;
+    bool bluetoothOnly = false; // for hunting rare losses on that path
+    int restartEvery = 0;       // Bluetooth path: restart its back end before every Nth press
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--bluetooth-only") == 0)
+            bluetoothOnly = true;
+        else if (qstrcmp(argv[i], "--restart-every") == 0 && i + 1 < argc)
+            restartEvery = std::max(1, atoi(argv[++i]));
+        else
+            presses = std::max(10, atoi(argv[i]));
+    }
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty()) {
         std::fprintf(stderr, "needs DISPLAY (a private server: tests/x11/x11-server.sh run -- %s)\n", argv[0]);
@@ -192,36 +215,46 @@ int main(int argc, char *argv[])
             product = XOpenDevice(desk, XID(info[i].deviceid));
     XIFreeDeviceInfo(info);
     const KeyCode f12 = XKeysymToKeycode(desk, XK_F12);
-    if (!product || !f12) {
+    const KeyCode ctrl = XKeysymToKeycode(desk, XK_Control_L);
+    if (!product || !f12 || !ctrl) {
         std::fprintf(stderr, "no \"Xvfb mouse\" or no F12 on this server\n");
         return 2;
     }
     XSync(desk, False);
 
+    // Every event of a round is awaited before the next round clears the
+    // recorder: an event of the previous round read after the clear would
+    // otherwise be taken for this round's (with a time before its start).
     const auto bareKey = [&]() -> double {
         recorder.clear();
         const qint64 start = nowNs();
         XTestFakeKeyEvent(desk, f12, True, CurrentTime);
         XSync(desk, False);
-        if (!recorder.waitForCount(1, 2000))
+        qint64 downNs = 0;
+        if (!waitFor(recorder, [&] { return (downNs = firstNs(recorder, RawEvent::KeyDown, f12)) != 0; }))
             return -1;
-        const double us = double(recorder.events()[0].receivedNs - start) / 1000.0;
         XTestFakeKeyEvent(desk, f12, False, CurrentTime);
         XSync(desk, False);
-        recorder.waitForCount(2, 2000);
-        return us;
+        if (!waitFor(recorder, [&] { return firstNs(recorder, RawEvent::KeyUp, f12) != 0; }))
+            return -1;
+        return double(downNs - start) / 1000.0;
     };
-    // Press to the bound function's Ctrl down, then the release and the
-    // rest of the function's events settle.
-    const auto timedPress = [&](const std::function<void(bool)> &press) -> double {
+    // Press to the bound function's Ctrl down; then the release, and the
+    // round ends once the function's Ctrl up (and the button's release, when
+    // the server sees the button) is recorded.
+    const auto timedPress = [&](const std::function<void(bool)> &press, bool buttonSeen) -> double {
         recorder.clear();
         const qint64 start = nowNs();
         press(true);
-        if (!spinUntil([&] { return firstKeyDownNs(recorder) != 0; }))
+        if (!spinUntil([&] { return firstNs(recorder, RawEvent::KeyDown, ctrl) != 0; }))
             return -1;
-        const double us = double(firstKeyDownNs(recorder) - start) / 1000.0;
+        const double us = double(firstNs(recorder, RawEvent::KeyDown, ctrl) - start) / 1000.0;
         press(false);
-        spinUntil([&] { return recorder.events().size() >= 4; });
+        if (!spinUntil([&] {
+                return firstNs(recorder, RawEvent::KeyUp, ctrl) != 0
+                    && (!buttonSeen || firstNs(recorder, RawEvent::ButtonUp, 3) != 0);
+            }))
+            return -1;
         return us;
     };
     // Press to the window's ButtonPress, then the release reaches it too.
@@ -258,9 +291,9 @@ int main(int argc, char *argv[])
     }
     config.setKeyValueWithKeyType(9, 2); // sends the masks to the running back end
     const auto receiverPress = [&](bool down) { hardware.setButtons(down ? 0x08 : 0); };
-    timedPress(receiverPress); // warm-up
-    for (int i = 0; i < presses; ++i) {
-        const double a = timedPress(receiverPress);
+    timedPress(receiverPress, false); // warm-up
+    for (int i = 0; i < (bluetoothOnly ? 0 : presses); ++i) {
+        const double a = timedPress(receiverPress, false);
         const double b = bareKey();
         if (a < 0 || b < 0)
             return std::fprintf(stderr, "receiver path: an event did not arrive\n"), 1;
@@ -279,12 +312,15 @@ int main(int argc, char *argv[])
         XTestFakeDeviceButtonEvent(desk, product, 3, down ? True : False, nullptr, 0, CurrentTime);
         XFlush(desk);
     };
-    timedPress(blePress);
+    timedPress(blePress, true);
     for (int i = 0; i < presses; ++i) {
-        const double a = timedPress(blePress);
+        if (restartEvery > 0 && i % restartEvery == 0 && !hook.start(KDeviceHook::BleHook))
+            return std::fprintf(stderr, "the Bluetooth back end did not start again\n"), 1;
+        const double a = timedPress(blePress, true);
         const double b = bareKey();
         if (a < 0 || b < 0)
-            return std::fprintf(stderr, "Bluetooth path: an event did not arrive\n"), 1;
+            return std::fprintf(stderr, "Bluetooth path, press %d: %s did not arrive\n", i,
+                                a < 0 ? "an event of the function" : "the bare key"), 1;
         bleUs.push_back(a);
         bareUs2.push_back(b);
     }
@@ -292,7 +328,7 @@ int main(int argc, char *argv[])
     // Another mouse: the bound right button (grabbed, passed on at once)
     // against the unbound middle button (never grabbed), to the window.
     std::vector<double> grabbedUs, freeUs;
-    for (int i = 0; i < presses; ++i) {
+    for (int i = 0; i < (bluetoothOnly ? 0 : presses); ++i) {
         const double a = toWindow(3);
         spinUntil([&] { return windowSettled(desk); });
         const double b = toWindow(2);
@@ -307,12 +343,16 @@ int main(int argc, char *argv[])
     XCloseDevice(desk, product);
     XCloseDisplay(desk);
 
-    report("receiver: press to Ctrl down", receiverUs);
-    report("  bare XTestFakeKeyEvent + XSync", bareUs);
-    std::printf("  median ratio: %.2f\n", median(receiverUs) / median(bareUs));
+    if (!bluetoothOnly) {
+        report("receiver: press to Ctrl down", receiverUs);
+        report("  bare XTestFakeKeyEvent + XSync", bareUs);
+        std::printf("  median ratio: %.2f\n", median(receiverUs) / median(bareUs));
+    }
     report("Bluetooth: press to Ctrl down", bleUs);
     report("  bare XTestFakeKeyEvent + XSync", bareUs2);
     std::printf("  median ratio: %.2f\n", median(bleUs) / median(bareUs2));
+    if (bluetoothOnly)
+        return 0;
     report("another mouse, bound button: press to window", grabbedUs);
     report("  unbound middle button, never grabbed", freeUs);
     std::printf("  median ratio: %.2f\n", median(grabbedUs) / median(freeUs));

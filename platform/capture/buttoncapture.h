@@ -51,6 +51,8 @@ public:
     // Starts taking the buttons of setButtons(); false (and lastError())
     // when the session offers no way to do it.
     virtual bool start(Decide decide) = 0;
+    // Presses the display server had already handed to the hook are still
+    // decided (and answered) before stop() returns: none is left waiting.
     virtual void stop() = 0;
     virtual bool running() const = 0;
     // CaptureButton bits; takes effect at once, also while running.

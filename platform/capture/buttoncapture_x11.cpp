@@ -96,6 +96,39 @@ public:
             QMetaObject::invokeMethod(m_notifier.get(), [this] { pump(); }, Qt::QueuedConnection);
     }
 
+    // With the lock held: hands every event read or readable now to the
+    // handler (none when it is empty: the events are dropped).
+    void pumpLocked()
+    {
+        Display *dpy = m_connection.display();
+        if (!dpy)
+            return;
+        while (XPending(dpy)) {
+            XEvent ev;
+            XNextEvent(dpy, &ev);
+            if (ev.xcookie.type != GenericEvent || ev.xcookie.extension != m_opcode || !XGetEventData(dpy, &ev.xcookie))
+                continue;
+            switch (ev.xcookie.evtype) {
+            case XI_HierarchyChanged:
+                m_sourceNames.clear();
+                break;
+            case XI_ButtonPress:
+            case XI_ButtonRelease:
+                if (m_handler)
+                    m_handler(static_cast<XIDeviceEvent *>(ev.xcookie.data), nullptr);
+                break;
+            case XI_RawButtonPress:
+            case XI_RawButtonRelease:
+                if (m_handler)
+                    m_handler(nullptr, static_cast<XIRawEvent *>(ev.xcookie.data));
+                break;
+            default:
+                break;
+            }
+            XFreeEventData(dpy, &ev.xcookie);
+        }
+    }
+
     void close()
     {
         m_notifier.reset();
@@ -164,33 +197,7 @@ private:
     void pump()
     {
         QMutexLocker lock(&m_connection.mutex());
-        Display *dpy = m_connection.display();
-        if (!dpy)
-            return;
-        while (XPending(dpy)) {
-            XEvent ev;
-            XNextEvent(dpy, &ev);
-            if (ev.xcookie.type != GenericEvent || ev.xcookie.extension != m_opcode || !XGetEventData(dpy, &ev.xcookie))
-                continue;
-            switch (ev.xcookie.evtype) {
-            case XI_HierarchyChanged:
-                m_sourceNames.clear();
-                break;
-            case XI_ButtonPress:
-            case XI_ButtonRelease:
-                if (m_handler)
-                    m_handler(static_cast<XIDeviceEvent *>(ev.xcookie.data), nullptr);
-                break;
-            case XI_RawButtonPress:
-            case XI_RawButtonRelease:
-                if (m_handler)
-                    m_handler(nullptr, static_cast<XIRawEvent *>(ev.xcookie.data));
-                break;
-            default:
-                break;
-            }
-            XFreeEventData(dpy, &ev.xcookie);
-        }
+        pumpLocked();
     }
 
     x11::Connection m_connection;
@@ -247,14 +254,20 @@ public:
         if (!m_running)
             return;
         m_running = false;
-        m_session.close();
         if (Display *dpy = m_session.connection().display()) {
             ungrab(dpy, m_buttons);
             unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
             XIEventMask mask{XIAllDevices, sizeof bits, bits};
             XISelectEvents(dpy, DefaultRootWindow(dpy), &mask, 1);
             m_session.connection().sync();
+            // No grab starts any more, but a press that started one before
+            // holds the pointer still until it is answered: answer what has
+            // come, as the running hook would have, so that no press waits
+            // for the next start (nor is lost when none follows).
+            m_session.pumpLocked();
+            XFlush(dpy);
         }
+        m_session.close();
         m_decide = nullptr;
     }
 
@@ -398,6 +411,9 @@ public:
             XIEventMask masks[] = {{XIAllMasterDevices, sizeof bits, bits}, {XIAllDevices, sizeof bits, bits}};
             XISelectEvents(dpy, DefaultRootWindow(dpy), masks, 2);
             m_session.connection().sync();
+            // Raw events of presses before the stop would otherwise reach
+            // the next start and confirm presses they do not belong to.
+            m_session.pumpLocked();
         }
     }
 

@@ -118,16 +118,23 @@ public:
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < waitMs) {
-            QCoreApplication::processEvents();
-            while (XPending(m_dpy)) {
-                XEvent ev;
-                XNextEvent(m_dpy, &ev);
-                if (ev.type == ButtonPress || ev.type == ButtonRelease)
-                    m_seen << QStringLiteral("%1 %2").arg(ev.xbutton.button).arg(ev.type == ButtonPress ? "down" : "up");
-            }
+            poll();
             QThread::msleep(2);
         }
     }
+
+    // One pass: Qt events, then what the window got so far.
+    void poll()
+    {
+        QCoreApplication::processEvents();
+        while (XPending(m_dpy)) {
+            XEvent ev;
+            XNextEvent(m_dpy, &ev);
+            if (ev.type == ButtonPress || ev.type == ButtonRelease)
+                m_seen << QStringLiteral("%1 %2").arg(ev.xbutton.button).arg(ev.type == ButtonPress ? "down" : "up");
+        }
+    }
+    int count(const QString &what) const { return m_seen.count(what); }
 
 private:
     Display *m_dpy = nullptr;
@@ -310,6 +317,81 @@ private slots:
         m_desk->press(true, 3, false);
         QCOMPARE(m_desk->seen(300), QStringList{});
         QCOMPARE(keys(m_recorder.drain()), (QStringList{"ctrl+", "c+", "c-", "ctrl-"}));
+    }
+
+    // Presses as fast as the previous one settles, with the back end
+    // restarted among them: each press runs its function once or reaches
+    // the window once, and none waits more than 2 s for either.
+    void everyPressAccountedFor_data()
+    {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<int>("restartEvery"); // 0: never
+        // "between" two presses; "pressed": right after a press, before the
+        // hook read it; "stopped": stopped right after a press, started
+        // again once the press had its outcome.
+        QTest::addColumn<QString>("restartAt");
+        QTest::addColumn<bool>("otherMouseToo"); // every second press from the other mouse
+
+        QTest::newRow("at pace") << 400 << 0 << "between" << false;
+        QTest::newRow("restarts between presses") << 120 << 3 << "between" << true;
+        QTest::newRow("restarts while a press waits for its answer") << 120 << 2 << "pressed" << true;
+        QTest::newRow("stopped while a press waits for its answer") << 30 << 1 << "stopped" << true;
+    }
+
+    void everyPressAccountedFor()
+    {
+        QFETCH(int, presses);
+        QFETCH(int, restartEvery);
+        QFETCH(QString, restartAt);
+        QFETCH(bool, otherMouseToo);
+        m_recorder.drain();
+        m_desk->seen(0);
+        const auto functionsRun = [this] {
+            int n = 0;
+            for (const RawEvent &e : m_recorder.events())
+                n += e.type == RawEvent::KeyDown && e.detail == m_ctrl;
+            return n;
+        };
+        const auto outcomes = [&] { return functionsRun() + m_desk->count(QStringLiteral("3 down")); };
+        const auto restart = [this] { return m_hook->start(KDeviceHook::BleHook); };
+
+        int productPresses = 0;
+        for (int i = 0; i < presses; ++i) {
+            const bool product = !otherMouseToo || i % 2 == 0;
+            productPresses += product;
+            const bool restartNow = restartEvery > 0 && i % restartEvery == 0;
+            if (restartNow && restartAt == QLatin1String("between"))
+                QVERIFY(restart());
+            const int before = outcomes();
+            m_desk->press(product, 3, true);
+            if (restartNow && restartAt == QLatin1String("pressed"))
+                QVERIFY(restart());
+            if (restartNow && restartAt == QLatin1String("stopped"))
+                QVERIFY(m_hook->stop());
+            QElapsedTimer waited;
+            waited.start();
+            while (outcomes() == before && waited.elapsed() < 2000) {
+                m_desk->poll();
+                QThread::usleep(200);
+            }
+            QVERIFY2(outcomes() > before,
+                     qPrintable(QStringLiteral("press %1 (%2 mouse) neither ran its function nor reached the window")
+                                    .arg(i)
+                                    .arg(product ? "product's" : "other")));
+            m_desk->press(product, 3, false);
+            if (restartNow && restartAt == QLatin1String("stopped"))
+                QVERIFY(m_hook->startHookFromWatcher());
+        }
+        m_desk->pump(300);
+        const int functions = functionsRun();
+        const int reached = m_desk->count(QStringLiteral("3 down"));
+        QCOMPARE(functions + reached, presses);
+        QVERIFY(functions <= productPresses); // the other mouse never runs it
+        QCOMPARE(m_desk->count(QStringLiteral("3 up")), reached);
+        const QStringList sent = keys(m_recorder.drain());
+        QCOMPARE(sent.count(QStringLiteral("ctrl-")), functions);
+        QCOMPARE(sent.count(QStringLiteral("c+")), functions);
+        m_desk->seen(0);
     }
 
     void stopAndRestartLeaveNothingBehind()

@@ -99,6 +99,47 @@ private slots:
                  qPrintable(QString::number(r.replayedAtMs.first() - added)));
     }
 
+    // The system never saw a swallowed press: the worker may replay it
+    // late, but never drops it.
+    void noSwallowedPressIsDropped_data()
+    {
+        QTest::addColumn<int>("presses");
+        QTest::addColumn<QString>("when");
+        QTest::newRow("more presses than the list holds") << KDeviceHookBleWork::kMaxEvents + 40 << "running";
+        QTest::newRow("stopped while presses wait") << 3 << "stopping";
+        QTest::newRow("added after the worker stopped") << 2 << "stopped";
+    }
+
+    void noSwallowedPressIsDropped()
+    {
+        QFETCH(int, presses);
+        QFETCH(QString, when);
+        Running r;
+        if (when == QLatin1String("stopped"))
+            r.worker->stop();
+        for (int i = 0; i < presses; ++i)
+            r.worker->addHookEvent(2);
+        if (when == QLatin1String("stopping"))
+            r.worker->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(r.replays().size(), presses, 3000);
+        QTest::qWait(int(KDeviceHookBleWork::kConfirmWindowMs + KDeviceHookBleWork::kPassPauseMs));
+        QCOMPARE(r.replays().size(), presses);
+    }
+
+    // A press settled by its device whose raw event came first takes that
+    // raw event away: it confirms no other press.
+    void rawEventOfASettledPressConfirmsNothing()
+    {
+        Running r;
+        QSignalSpy keys(r.worker.get(), &KDeviceHookBleWork::sigKeyDown);
+        r.worker->addRawEvent(2);
+        QVERIFY(r.worker->takeRawEvent(2));
+        QVERIFY(!r.worker->takeRawEvent(2));
+        r.worker->addHookEvent(2);
+        QTRY_COMPARE(r.replays(), QVector<ulong>{2});
+        QCOMPARE(keys.count(), 0);
+    }
+
     void stopEndsAWaitingOrBusyWorker()
     {
         for (bool busy : {false, true}) {
@@ -111,10 +152,9 @@ private slots:
             r.thread.quit();
             QVERIFY(r.thread.wait(2000));
             QVERIFY(t.elapsed() < 1000);
-            // A stopped worker takes nothing more.
+            // A stopped worker keeps nothing more: a press comes back at once.
             r.worker->addHookEvent(4);
-            QTest::qWait(int(KDeviceHookBleWork::kConfirmWindowMs + 50));
-            QVERIFY(!r.replays().contains(4));
+            QCOMPARE(r.replays().count(4), 1);
         }
     }
 };
