@@ -17,10 +17,18 @@ Item {
     property var lanModel: null
     readonly property bool hasData: FSwitchFunction ? FSwitchFunction.hasData : false
 
+    // A placeholder until the switching controller publishes its list in
+    // the chosen mode, which it is asked for at once.
     function refresh() {
         if (!h_lanDeviceList)
             return
         h_lanDeviceList.initLanDeviceList()
+        if (FSwitchFunction) {
+            if (lanMode)
+                FSwitchFunction.startLanMode()
+            else
+                FSwitchFunction.startOfflineMode()
+        }
         list.positionViewAtIndex(h_lanDeviceList.getCurrentIndex(), ListView.Contain)
     }
 
