@@ -21,6 +21,7 @@
 #include "app/switching/hlandevicelist.h"
 #include "app/switching/kcloudclipboardmgr.h"
 #include "sim/devicesimulator.h"
+#include "sim/simscript.h"
 #include "tests/x11/rawrecorder.h"
 
 #include <QApplication>
@@ -306,12 +307,13 @@ private slots:
         // never sees the button.
         keysReceived();
         m_sim.takeSystemMouseReports(0);
-        m_sim.setButtons(0x10); // forward
-        m_sim.setButtons(0);
+        QCOMPARE(sim::SimScript::run(m_sim, "click 16"), QString("ok")); // zb310a-sim click 16: forward
         QStringList keys;
         QTRY_VERIFY_WITH_TIMEOUT((keys += keysReceived()).size() >= 4, 5000);
         QCOMPARE(keys, (QStringList{"ctrl+", "c+", "c-", "ctrl-"}));
-        for (const QByteArray &report : m_sim.takeSystemMouseReports(0))
+        const QList<QByteArray> reports = m_sim.takeSystemMouseReports(0);
+        QVERIFY(!reports.isEmpty());
+        for (const QByteArray &report : reports)
             QCOMPARE(quint8(report.at(0)) & 0x10, 0);
     }
 
