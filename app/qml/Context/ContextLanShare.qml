@@ -140,10 +140,14 @@ Item {
                 KConfigCommon.setScreen(checked)
                 if (!FSwitchFunction)
                     return
-                if (checked)
-                    FSwitchFunction.startMoveHookFunction()
-                else
+                if (!checked) {
                     FSwitchFunction.stopMoveHookFunction()
+                } else if (!FSwitchFunction.startMoveHookFunction()) {
+                    // Fewer than two computers: the controller says so in the
+                    // message line, and the switch goes back off.
+                    crossScreen.checked = false
+                    KConfigCommon.setScreen(false)
+                }
             }
             KToolTip {
                 shown: crossScreen.hovered
@@ -347,6 +351,10 @@ Item {
         function onHasDataChanged() {
             if (root.hasData && h_lanDeviceList)
                 list.positionViewAtIndex(h_lanDeviceList.getCurrentIndex(), ListView.Contain)
+        }
+        // The detector also stops when the receiver goes.
+        function onHookChanged() {
+            crossScreen.checked = FSwitchFunction.hook
         }
     }
 

@@ -507,6 +507,19 @@ private slots:
         QTRY_VERIFY(!switching()->getHook());
         QVERIFY(!KConfigCommon::instance()->getScreenState());
 
+        // With this computer alone there is nothing to switch to: the
+        // switch goes back off and says why.
+        QVERIFY(ui.click("lanDelete1"));
+        QVERIFY(ui.click("deleteSure"));
+        QTRY_COMPARE(m_sim.slot(0), kEmptySlot);
+        QTRY_COMPARE(listedSlots(), QList<int>{1});
+        QVERIFY(ui.click("crossScreenSwitch"));
+        QVERIFY(ui.waitText(T("FSwitchFunction", "No device can be switched")));
+        QVERIFY(!ui.item("crossScreenSwitch")->property("checked").toBool());
+        QVERIFY(!switching()->getHook());
+        QVERIFY(!KConfigCommon::instance()->getScreenState());
+        look("lan-alone", {T("ContextLanShare", "Current device")});
+
         QVERIFY(ui.click("lanGuide"));
         QVERIFY(ui.waitText(T("FTipsPopup1", "Use guide")));
         closeDialog();
