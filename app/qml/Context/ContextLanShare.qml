@@ -17,10 +17,18 @@ Item {
     property var lanModel: null
     readonly property bool hasData: FSwitchFunction ? FSwitchFunction.hasData : false
 
+    // A placeholder until the switching controller publishes its list in
+    // the chosen mode, which it is asked for at once.
     function refresh() {
         if (!h_lanDeviceList)
             return
         h_lanDeviceList.initLanDeviceList()
+        if (FSwitchFunction) {
+            if (lanMode)
+                FSwitchFunction.startLanMode()
+            else
+                FSwitchFunction.startOfflineMode()
+        }
         list.positionViewAtIndex(h_lanDeviceList.getCurrentIndex(), ListView.Contain)
     }
 
@@ -132,10 +140,14 @@ Item {
                 KConfigCommon.setScreen(checked)
                 if (!FSwitchFunction)
                     return
-                if (checked)
-                    FSwitchFunction.startMoveHookFunction()
-                else
+                if (!checked) {
                     FSwitchFunction.stopMoveHookFunction()
+                } else if (!FSwitchFunction.startMoveHookFunction()) {
+                    // Fewer than two computers: the controller says so in the
+                    // message line, and the switch goes back off.
+                    crossScreen.checked = false
+                    KConfigCommon.setScreen(false)
+                }
             }
             KToolTip {
                 shown: crossScreen.hovered
@@ -339,6 +351,10 @@ Item {
         function onHasDataChanged() {
             if (root.hasData && h_lanDeviceList)
                 list.positionViewAtIndex(h_lanDeviceList.getCurrentIndex(), ListView.Contain)
+        }
+        // The detector also stops when the receiver goes.
+        function onHookChanged() {
+            crossScreen.checked = FSwitchFunction.hook
         }
     }
 

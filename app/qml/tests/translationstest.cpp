@@ -23,6 +23,7 @@ private slots:
         QTest::newRow("pairing") << "MCPairMutiThreadWork" << "Not detected equipment"
                                  << QString::fromUtf8("未检测到设备");
         QTest::newRow("device data") << "FDeviceControl" << "Updated successed" << QString::fromUtf8("更新成功");
+        QTest::newRow("switching") << "FSwitchFunction" << "Switch succeeded" << QString::fromUtf8("切换成功");
     }
     void chinese()
     {

@@ -1,21 +1,28 @@
 // The whole interface on a virtual X server: every page, panel, dialog and
 // pop-up opened in turn in one language at one scale (ZB310A_UI_LANGUAGE,
 // ZB310A_UI_SCALE), with no warning printed, the key texts on screen and a
-// screenshot of each; and the flows that reach the back end: pairing on the
-// device simulator, the account against the reference service, the language.
+// screenshot of each; and the flows that reach the back end through the
+// program's own objects on its simulated hardware (the -simulator devices):
+// the battery, a bound button clicked on the mouse, pairing, the computers of
+// the multi-host panel and their order in the mouse, the account against the
+// reference service, the language.
 #include "app/cloud/tests/accountserverprocess.h"
 #include "app/capture/kmousesensitivity.h"
 #include "app/capture/kwinsimulator.h"
 #include "app/common/kappcommon.h"
 #include "app/common/kmsgmanager.h"
 #include "app/device/kdeviceclock.h"
-#include "app/qml/tests/uitestdoubles.h"
 #include "app/qml/tests/uitestsupport.h"
 #include "app/settings/kconfigcommon.h"
 #include "app/shell/appmanager.h"
 #include "app/shell/demodevices.h"
 #include "app/shell/scenegraphchoice.h"
+#include "app/switching/fswitchfunction.h"
+#include "app/switching/hlandevicelist.h"
+#include "app/switching/kcloudclipboardmgr.h"
 #include "sim/devicesimulator.h"
+#include "sim/simscript.h"
+#include "tests/x11/rawrecorder.h"
 
 #include <QApplication>
 #include <QQmlContext>
@@ -24,9 +31,63 @@
 #include <QThread>
 #include <QtQml>
 
+#include <net/if.h>
+#include <net/route.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+
 namespace {
 
 constexpr quint32 kReceiverRf = DemoDevices::kReceiverRfAddress;
+// Receivers of two other computers paired with the same mouse.
+constexpr quint32 kLeftRf = 0x11223344;
+constexpr quint32 kRightRf = 0x55667788;
+constexpr quint32 kEmptySlot = sim::DeviceSimulator::kEmptySlot;
+
+// Whether this process has a network of its own (loopback only), where the
+// LAN search that clipboard sharing starts cannot reach any real network.
+bool &privateNetwork()
+{
+    static bool inside = false;
+    return inside;
+}
+
+// Moves the process into a new network namespace whose loopback is up and
+// carries multicast (the LAN search joins a group). Needs root; must run
+// before any thread starts (a namespace is per thread).
+bool enterPrivateNetwork()
+{
+    if (unshare(CLONE_NEWNET) != 0)
+        return false;
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return false;
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    bool ready = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags |= IFF_UP | IFF_MULTICAST;
+    ready = ready && ioctl(fd, SIOCSIFFLAGS, &request) == 0;
+    // 224.0.0.0/4 through loopback.
+    rtentry route{};
+    auto *destination = reinterpret_cast<sockaddr_in *>(&route.rt_dst);
+    destination->sin_family = AF_INET;
+    destination->sin_addr.s_addr = htonl(0xE0000000);
+    auto *mask = reinterpret_cast<sockaddr_in *>(&route.rt_genmask);
+    mask->sin_family = AF_INET;
+    mask->sin_addr.s_addr = htonl(0xF0000000);
+    reinterpret_cast<sockaddr_in *>(&route.rt_gateway)->sin_family = AF_INET;
+    route.rt_flags = RTF_UP;
+    char loopback[] = "lo";
+    route.rt_dev = loopback;
+    ready = ready && ioctl(fd, SIOCADDRT, &route) == 0;
+    close(fd);
+    return ready;
+}
 
 QString T(const char *context, const char *source)
 {
@@ -39,21 +100,6 @@ class FastClock : public KDeviceClock
 {
 public:
     void pause(int ms) override { QThread::msleep(static_cast<unsigned long>(ms / 20)); }
-};
-
-// The test doubles, made before the application manager like the program's
-// own objects, so that they outlive the interface that uses them.
-struct Doubles
-{
-    TestDoubleSwitchFunction switchFunction;
-    TestDoubleCloudClipboardMgr clipboard;
-    TestDoubleLanDeviceList lanList;
-
-    static Doubles &instance()
-    {
-        static Doubles doubles;
-        return doubles;
-    }
 };
 
 } // namespace
@@ -71,21 +117,62 @@ class UiPagesTest : public QObject
 
     // The program's demo hardware: a receiver whose mouse is in slot 0.
     sim::DeviceSimulator &m_sim = *DemoDevices::install()->simulator();
-    TestDoubleSwitchFunction &m_switch = Doubles::instance().switchFunction;
-    TestDoubleCloudClipboardMgr &m_clipboard = Doubles::instance().clipboard;
-    TestDoubleLanDeviceList &m_lanList = Doubles::instance().lanList;
+    // Every key and button that reaches the X server.
+    RawEventRecorder m_recorder;
 
-    // The multi-host objects: the pages reach them through doubles here
-    // (they have their own tests against the device simulator).
-    void publishMissing(QQmlContext *context)
+    static FSwitchFunction *switching() { return AppManager::instance()->switchFunction(); }
+
+    // Whether the receiver was sent a command (the byte after the report ID).
+    bool receiverGot(quint8 command) const
     {
-        const QList<QPair<QString, QObject *>> always = {
-            {"FSwitchFunction", &m_switch}, {"KCloudClipboardMgr", &m_clipboard}, {"h_lanDeviceList", &m_lanList}};
-        for (const auto &d : always)
-            context->setContextProperty(d.first, d.second);
-        // Registered after the program's own type of that name, so the pages get this one.
-        static const int registered = qmlRegisterType<TestDoubleLanDeviceModel>("LanDeviceModel", 1, 0, "HLanDeviceModel");
-        Q_UNUSED(registered)
+        for (const QByteArray &request : m_sim.requests(0))
+            if (request.size() > 1 && quint8(request.at(1)) == command)
+                return true;
+        return false;
+    }
+
+    // The mouse's six host slots and its left-to-right order of them, as
+    // pairing would leave them; the mouse then comes to this computer, which
+    // reads it again.
+    void arrangeHosts(const std::array<quint32, 6> &rfs, const QByteArray &matrix, int current)
+    {
+        for (int i = 0; i < 6; ++i)
+            m_sim.setSlot(i, rfs[size_t(i)]);
+        m_sim.setMatrix(matrix);
+        const int reads = m_sim.answerCount(0);
+        m_sim.switchToSlot(current);
+        QTRY_VERIFY(m_sim.answerCount(0) > reads);
+        QTRY_COMPARE(switching()->workStateValue(), int(FSwitchFunction::Polling));
+    }
+
+    // The slots of the multi-host panel's computers, left to right, as the
+    // panel's list holds them.
+    QList<int> listedSlots() const
+    {
+        QQuickItem *list = ui.item(QStringLiteral("lanDeviceList"));
+        const auto *model = list ? list->property("model").value<QAbstractItemModel *>() : nullptr;
+        QList<int> ids;
+        const int role = model ? model->roleNames().key("deviceID", -1) : -1;
+        for (int row = 0; model && row < model->rowCount(); ++row)
+            ids << model->index(row, 0).data(role).toInt();
+        return ids;
+    }
+
+    // The keys the X server got since the last call, as "ctrl+", "c-".
+    QStringList keysReceived()
+    {
+        const int ctrl = m_recorder.keycodeOf(0xffe3); // Control_L
+        const int c = m_recorder.keycodeOf('c');
+        QStringList keys;
+        for (const RawEvent &e : m_recorder.drain()) {
+            if (e.type != RawEvent::KeyDown && e.type != RawEvent::KeyUp)
+                continue;
+            const QString name = e.detail == ctrl ? QStringLiteral("ctrl")
+                : e.detail == c                 ? QStringLiteral("c")
+                                                : QString::number(e.detail);
+            keys << name + (e.type == RawEvent::KeyDown ? QStringLiteral("+") : QStringLiteral("-"));
+        }
+        return keys;
     }
 
     QQuickWindow *window() const { return ui.window; }
@@ -132,6 +219,7 @@ private slots:
         WarningCatcher::install();
 
         QVERIFY(m_server.start());
+        QVERIFY(m_recorder.start(qgetenv("DISPLAY")));
         KConfigCommon *config = KConfigCommon::instance();
         config->setLanguage(m_language);
         config->setAppValue("/serverUrl", m_server.baseUrl());
@@ -145,7 +233,6 @@ private slots:
 
         AppManager *manager = AppManager::instance();
         QVERIFY(manager->prepare());
-        publishMissing(manager->uiManager()->engine()->rootContext());
         QVERIFY(manager->start());
         QVERIFY(ui.attach(manager->uiManager()->engine()));
         QVERIFY(QTest::qWaitForWindowExposed(window()));
@@ -187,6 +274,24 @@ private slots:
               T("FMSCommon", "Back"), T("ContextMain", "Starts up automatically at boot")});
     }
 
+    void batteryShowsTheMouseLevel_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("low");
+        QTest::newRow("64") << 64 << false;
+        QTest::newRow("7, low") << 7 << true;
+    }
+    void batteryShowsTheMouseLevel()
+    {
+        QFETCH(int, level);
+        QFETCH(bool, low);
+        // The mouse comes back to this computer, which reads it again.
+        m_sim.setBattery(level);
+        m_sim.switchToSlot(m_sim.currentSlot());
+        QVERIFY(ui.waitText(QStringLiteral("%1%").arg(level)));
+        QCOMPARE(ui.item("headBattery")->property("low").toBool(), low);
+    }
+
     void bindingAButtonWritesTheSettings()
     {
         KConfigCommon *config = KConfigCommon::instance();
@@ -197,6 +302,19 @@ private slots:
         QVERIFY(ui.waitItem("keyFunction8"));
         QCOMPARE(ui.item("keyFunction8")->property("text").toString(), T("KFuncCommon", "Copy"));
         look("main-bound", {T("KFuncCommon", "Copy")});
+
+        // The next click of that button on the mouse copies, and the system
+        // never sees the button.
+        keysReceived();
+        m_sim.takeSystemMouseReports(0);
+        QCOMPARE(sim::SimScript::run(m_sim, "click 16"), QString("ok")); // zb310a-sim click 16: forward
+        QStringList keys;
+        QTRY_VERIFY_WITH_TIMEOUT((keys += keysReceived()).size() >= 4, 5000);
+        QCOMPARE(keys, (QStringList{"ctrl+", "c+", "c-", "ctrl-"}));
+        const QList<QByteArray> reports = m_sim.takeSystemMouseReports(0);
+        QVERIFY(!reports.isEmpty());
+        for (const QByteArray &report : reports)
+            QCOMPARE(quint8(report.at(0)) & 0x10, 0);
     }
 
     void functionMenuGroups()
@@ -280,29 +398,37 @@ private slots:
         look("pair-mouse", {T("ContextPairMouse", "Device ID"), T("ContextPairMouse", "Please select device ID"),
                             T("ContextPairMouse", "start pairing")});
         // Nothing chosen: the prompt, and no pairing.
+        m_sim.clearRequests(0);
         QVERIFY(ui.click("pairStart"));
-        QCOMPARE(m_switch.calls.count("setWorkStop(true)"), 0);
+        QVERIFY(!receiverGot(0xA0));
+        QCOMPARE(switching()->workStateValue(), int(FSwitchFunction::Polling));
 
+        // Pairing stops the controller's own use of the receiver; "Sure"
+        // adds the paired slot to the mouse's host order.
         m_sim.setPairAfterPolls(0, 2);
         QVERIFY(ui.click("pairSlotBox"));
         QVERIFY(ui.clickText(T("ContextPairMouse", "Device 2")));
         QVERIFY(ui.click("pairStart"));
         QVERIFY(ui.waitText(T("FPairSuccess", "After the code matching is successful, click “Sure” to update the matrix information"), 10000));
-        QVERIFY(m_switch.called("setWorkStop(true)"));
+        QCOMPARE(switching()->workStateValue(), int(FSwitchFunction::Stopped));
         look("pair-success", {T("FPairSuccess", "Succeeded to match the mouse")});
         QCOMPARE(m_sim.slot(1), kReceiverRf);
-        m_switch.calls.clear();
+        QCOMPARE(m_sim.matrix(), QByteArray(6, char(0xFF)));
         QVERIFY(ui.click("pairSuccessSure"));
-        QCOMPARE(m_switch.calls, QStringList({"setWorkStop(false)", "onPairEnd(true, 1)"}));
+        QTRY_COMPARE(m_sim.matrix(), QByteArray::fromHex("88ffffffffff")); // slots 0 and 1
+        QTRY_COMPARE(switching()->getDeviceArray(), QByteArray::fromHex("0001"));
+        QTRY_COMPARE(switching()->workStateValue(), int(FSwitchFunction::Polling));
         look("pair-mouse-done", {T("ContextPairMouse", "Succeeded to match the mouse")});
 
+        // A pairing that never completes: the controller reads the mouse again.
         m_sim.setPairAfterPolls(0, -1);
-        m_switch.calls.clear();
         QVERIFY(ui.click("pairStart"));
         QVERIFY(ui.waitText(T("ContextPairMouse", "In the progress of matching code")));
+        QCOMPARE(switching()->workStateValue(), int(FSwitchFunction::Stopped));
         QVERIFY(ui.waitText(T("ContextPairMouse", "Failed to prepare, please follow the following steps to try again"), 15000));
         look("pair-mouse-failed", {T("MouseCommunitiyNewDevice", "Failed to match"), T("ContextPairMouse", "start pairing")});
-        QCOMPARE(m_switch.calls, QStringList({"setWorkStop(true)", "setWorkStop(false)", "onPairEnd(false, 1)"}));
+        QTRY_COMPARE(switching()->workStateValue(), int(FSwitchFunction::Polling));
+        QCOMPARE(m_sim.matrix(), QByteArray::fromHex("88ffffffffff"));
     }
 
     void pairingTheKeyboard()
@@ -310,79 +436,112 @@ private slots:
         QVERIFY(ui.click("pairTabKeyboard"));
         look("pair-keyboard", {T("ContextPairKeyboard", "设备ID"), T("ContextPairKeyboard", "设备型号"),
                                T("ContextPairKeyboard", "Prepare for matching code")});
+        // The switching controller is left alone.
         m_sim.setPairAfterPolls(0, 1);
-        m_switch.calls.clear();
         QVERIFY(ui.click("pairSlotBox"));
         QVERIFY(ui.clickText(T("ContextPairKeyboard", "设备3")));
         QVERIFY(ui.click("pairStart"));
+        QCOMPARE(switching()->workStateValue(), int(FSwitchFunction::Polling));
         QVERIFY(ui.waitText(T("ContextPairKeyboard", "Succeeded to match the keyboard"), 10000));
-        QVERIFY(m_switch.calls.isEmpty());
         QCOMPARE(m_sim.slot(2), kReceiverRf);
+        QCOMPARE(switching()->workStateValue(), int(FSwitchFunction::Polling));
+        QCOMPARE(m_sim.matrix(), QByteArray::fromHex("88ffffffffff"));
         look("pair-keyboard-done", {});
     }
 
     void multiHostPanel()
     {
+        // Three computers share the mouse, left to right in slots 0, 1 and 2;
+        // this one is slot 1.
+        arrangeHosts({kLeftRf, kReceiverRf, kRightRf, kEmptySlot, kEmptySlot, kEmptySlot},
+                     QByteArray::fromHex("8891ffffffff"), 1);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(ui.click("headLan"));
-        look("lan-empty", {T("ContextLanShare", "LAN mode"), T("ContextLanShare", "Offline mode"),
-                           T("ContextLanShare", "Cross-screen function"), T("KTxtSwitchShared", "Shearboard function"),
-                           T("ContextLanShare", "Guidelines"), T("ContextLanShare", "No Device Connect")});
-        QVERIFY(m_lanList.called("initLanDeviceList()"));
+        const QString device = T("ContextLanShare", "Device ");
+        look("lan-offline", {T("ContextLanShare", "LAN mode"), T("ContextLanShare", "Offline mode"),
+                             T("ContextLanShare", "Cross-screen function"), T("KTxtSwitchShared", "Shearboard function"),
+                             T("ContextLanShare", "Guidelines"), T("ContextLanShare", "Current device"),
+                             device + "1", device + "2", device + "3"});
+        QCOMPARE(listedSlots(), (QList<int>{0, 1, 2}));
+        QCOMPARE(AppManager::instance()->uiManager()->lanDeviceList()->getCurrentIndex(), 1);
 
-        // LAN mode without partner computers.
+        // LAN mode needs partner computers on the LAN.
         QVERIFY(ui.click("modeLan"));
         look("lan-no-network", {T("ContextLanShare", "Network connection error, please try later")});
-        QVERIFY(!m_switch.called("startLanMode()"));
+        QVERIFY(!KConfigCommon::instance()->getLanMode());
 
-        // Offline: three computers, this one in the middle.
-        QVERIFY(ui.click("modeOffline"));
-        QVERIFY(m_switch.called("startOfflineMode()"));
-        m_lanList.setRows({{"???", "???", false, 2}, {"???", "???", true, 0}, {"???", "???", false, 1}});
-        m_switch.setHasData(true);
-        m_switch.setBattery(80);
-        look("lan-offline", {T("ContextLanShare", "Current device"), T("ContextLanShare", "Device ") + "3",
-                             T("ContextLanShare", "Device ") + "1", "80%"});
+        // A swap through the panel is written to the mouse: slots 1, 0, 2.
+        QVERIFY(ui.click("lanChange0"));
+        QTRY_COMPARE(m_sim.matrix(), QByteArray::fromHex("8190ffffffff"));
+        QVERIFY(ui.waitText(T("FSwitchFunction", "Switch succeeded")));
+        QTRY_COMPARE(listedSlots(), (QList<int>{1, 0, 2}));
+        look("lan-swapped", {device + "2", device + "1", device + "3"});
 
-        // LAN mode with names and addresses, one computer not on the LAN.
-        m_clipboard.lanComputers = 2;
+        // Clipboard sharing found this computer and the left one on the LAN,
+        // not the right one: LAN mode shows names and addresses.
+        switching()->onNetBuffer({{1, {"10.210.0.11", "laptop"}}, {0, {"10.210.0.12", "office-pc"}}}, 1);
         QVERIFY(ui.click("modeLan"));
-        QVERIFY(m_switch.called("startLanMode()"));
         QVERIFY(KConfigCommon::instance()->getLanMode());
-        m_lanList.setRows({{"office-pc", "10.210.0.12", false, 1}, {"laptop", "10.210.0.11", true, 0},
-                           {"???", "? ? ? ? ?", false, 2}});
         look("lan-computers", {T("ContextLanShare", "Device name: ") + "office-pc", T("ContextLanShare", "IP: ") + "10.210.0.11",
                                T("ContextLanShare", "Device name: Device ") + "3", T("ContextLanShare", "Not online")});
+        QCOMPARE(listedSlots(), (QList<int>{1, 0, 2}));
+        QVERIFY(ui.click("modeOffline"));
+        QVERIFY(!KConfigCommon::instance()->getLanMode());
+        QVERIFY(ui.waitText(device + "3"));
 
-        QVERIFY(ui.click("lanChange0"));
-        QVERIFY(m_lanList.called("changeDeviceArray(0, 1)"));
-
+        // Removing the right-hand computer empties its slot in the mouse.
         QVERIFY(ui.click("lanDelete2"));
         look("delete-device", {T("FDeletePopup", "Delete device"),
                                T("FDeletePopup", "Are you sure you want to remove this device from the list?")});
         QVERIFY(ui.click("deleteSure"));
-        QVERIFY(m_switch.called("onDeleteID(2)"));
+        QTRY_COMPARE(m_sim.slot(2), kEmptySlot);
+        QTRY_COMPARE(m_sim.matrix(), QByteArray::fromHex("81ffffffffff"));
+        QTRY_COMPARE(listedSlots(), (QList<int>{1, 0}));
 
+        // Switching at the screen edge, on and off.
         QVERIFY(ui.click("crossScreenSwitch"));
-        QVERIFY(ui.waitItem("crossScreenSwitch"));
-        QVERIFY(m_switch.called("startMoveHookFunction()"));
+        QTRY_VERIFY(switching()->getHook());
         QVERIFY(KConfigCommon::instance()->getScreenState());
+        QVERIFY(ui.click("crossScreenSwitch"));
+        QTRY_VERIFY(!switching()->getHook());
+        QVERIFY(!KConfigCommon::instance()->getScreenState());
 
-        // The sharing switch and its tip.
-        QVERIFY(ui.click("sharedSwitch"));
-        QVERIFY(m_clipboard.called("begin()"));
-        QVERIFY(KConfigCommon::instance()->getClipboard());
-        emit m_clipboard.connectChanged(true, "10.210.0.12");
-        ui.hover(ui.item("sharedSwitch"));
-        look("lan-shared-tip", {T("KSharedTipWidget", "本地ip: ") + "10.210.0.11",
-                                T("KSharedTipWidget", "连接到: ") + "10.210.0.12", T("KSharedTipWidget", "边缘切换鼠标")});
-        QTest::mouseMove(window(), QPoint(5, 5));
-
-        emit m_switch.sigMessage(true, "Switch succeeded");
-        QVERIFY(ui.waitText("Switch succeeded"));
+        // With this computer alone there is nothing to switch to: the
+        // switch goes back off and says why.
+        QVERIFY(ui.click("lanDelete1"));
+        QVERIFY(ui.click("deleteSure"));
+        QTRY_COMPARE(m_sim.slot(0), kEmptySlot);
+        QTRY_COMPARE(listedSlots(), QList<int>{1});
+        QVERIFY(ui.click("crossScreenSwitch"));
+        QVERIFY(ui.waitText(T("FSwitchFunction", "No device can be switched")));
+        QVERIFY(!ui.item("crossScreenSwitch")->property("checked").toBool());
+        QVERIFY(!switching()->getHook());
+        QVERIFY(!KConfigCommon::instance()->getScreenState());
+        look("lan-alone", {T("ContextLanShare", "Current device")});
 
         QVERIFY(ui.click("lanGuide"));
         QVERIFY(ui.waitText(T("FTipsPopup1", "Use guide")));
         closeDialog();
+    }
+
+    void clipboardSharingSwitch()
+    {
+        if (!privateNetwork())
+            QSKIP("clipboard sharing searches the LAN: only in a network of the test's own (needs root)");
+        KCloudClipboardMgr *sharing = KCloudClipboardMgr::instance();
+        QVERIFY(ui.click("sharedSwitch"));
+        QTRY_VERIFY(sharing->clipState());
+        QVERIFY(KConfigCommon::instance()->getClipboard());
+        // The sharing library reports a partner computer connected.
+        emit sharing->connectChanged(true, "10.210.0.12");
+        ui.hover(ui.item("sharedSwitch"));
+        look("lan-shared-tip", {T("KSharedTipWidget", "本地ip: ") + sharing->getLocalIp(),
+                                T("KSharedTipWidget", "连接到: ") + "10.210.0.12", T("KSharedTipWidget", "边缘切换鼠标")});
+        QTest::mouseMove(window(), QPoint(5, 5));
+        QVERIFY(ui.click("sharedSwitch"));
+        QTRY_VERIFY(!sharing->clipState());
+        QVERIFY(!KConfigCommon::instance()->getClipboard());
     }
 
     void restoreDefaults()
@@ -453,11 +612,13 @@ private slots:
         QVERIFY(ui.waitText(T("ContextProfile", "Successful to modify password"), 10000));
 
         // Sharing stops when the account logs out.
-        m_clipboard.calls.clear();
+        if (privateNetwork())
+            QVERIFY(KCloudClipboardMgr::instance()->begin());
         QVERIFY(ui.click("profileTab_logout"));
         look("logout", {T("ContextProfile", "Logout"), "Ann"});
         QVERIFY(ui.click("profileLogout"));
         QVERIFY(!KConfigCommon::instance()->isLogin());
+        QVERIFY(!KCloudClipboardMgr::instance()->clipState());
         QVERIFY(ui.waitText(T("PageMainHead", "Sign in")));
         QCOMPARE(currentPage(), QString("Main"));
     }
@@ -573,6 +734,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
+    // First, while this is the only thread.
+    privateNetwork() = enterPrivateNetwork();
     // The program's own start: the renderer is chosen as ZB310ADriver does.
     SceneGraphChoice::startProbe(argc, argv);
     // A private home: settings, the account token's key and the simulator.

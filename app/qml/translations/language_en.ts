@@ -379,6 +379,17 @@
     </message>
 </context>
 <context>
+    <name>FSwitchFunction</name>
+    <message>
+        <source>No device can be switched</source>
+        <translation>No device can be switched</translation>
+    </message>
+    <message>
+        <source>Switch succeeded</source>
+        <translation>Switch succeeded</translation>
+    </message>
+</context>
+<context>
     <name>FTipsPopup1</name>
     <message>
         <source>Use guide</source>

@@ -379,6 +379,17 @@
     </message>
 </context>
 <context>
+    <name>FSwitchFunction</name>
+    <message>
+        <source>No device can be switched</source>
+        <translation>没有可以切换的设备</translation>
+    </message>
+    <message>
+        <source>Switch succeeded</source>
+        <translation>切换成功</translation>
+    </message>
+</context>
+<context>
     <name>FTipsPopup1</name>
     <message>
         <source>Use guide</source>
