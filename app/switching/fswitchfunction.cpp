@@ -290,6 +290,16 @@ void FSwitchFunction::slotDeviceMessage(int current, QVector<uint> RFbuffer, int
     mouseCnt = true;
     emit mouseCntChanged();
     publishAfterRead();
+    resumeSavedCrossScreen();
+}
+
+// Cross-screen switching chosen in an earlier run, or before the receiver
+// went, starts again once the mouse has hosts to switch between; with fewer
+// it waits silently for the next read.
+void FSwitchFunction::resumeSavedCrossScreen()
+{
+    if (!hook && arraySize >= 2 && KConfigCommon::instance()->getScreenState())
+        startMoveHookFunction();
 }
 
 void FSwitchFunction::publishAfterRead()

@@ -167,6 +167,7 @@ private:
     void reset();
     void updateCurrentPosition();
     void publishAfterRead();
+    void resumeSavedCrossScreen();
     KCloudClipboardMgr *bridge();
     // A device array as a peer may send it: slot IDs 0-5, each once.
     static bool plausibleArray(const QByteArray &array);

@@ -3,6 +3,7 @@
 // host list published, switching at the edges, and swap/add/remove writing
 // the device matrix the mouse keeps.
 #include "app/device/tests/devicetestsupport.h"
+#include "app/settings/kconfigcommon.h"
 #include "app/switching/fswitchfunction.h"
 #include "app/switching/hlandevicelist.h"
 #include "app/switching/kcloudclipboardmgr.h"
@@ -58,6 +59,8 @@ private slots:
     void batteryPolling();
     void edgeSwitchesToTheNeighbour();
     void oneHostCannotSwitch();
+    void savedCrossScreenResumes_data();
+    void savedCrossScreenResumes();
     void swapWritesTheMatrix();
     void swapGivenUpAfterTenWrites();
     void removeAndAddHosts();
@@ -268,6 +271,37 @@ void FSwitchFunctionTest::oneHostCannotSwitch()
     QCOMPARE(m_messages->last().at(0).toBool(), false);
     QCOMPARE(m_messages->last().at(1).toString(), QStringLiteral("No device can be switched"));
     QVERIFY(!m_ctl->getHook());
+}
+
+void FSwitchFunctionTest::savedCrossScreenResumes_data()
+{
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<int>("hosts");
+    QTest::addColumn<bool>("hook");
+    QTest::newRow("on, two hosts") << true << 2 << true;
+    QTest::newRow("on, one host waits silently") << true << 1 << false;
+    QTest::newRow("off") << false << 2 << false;
+}
+
+void FSwitchFunctionTest::savedCrossScreenResumes()
+{
+    QFETCH(bool, saved);
+    QFETCH(int, hosts);
+    QFETCH(bool, hook);
+    KConfigCommon::instance()->setScreen(saved);
+    makeMouse(hosts);
+    openAndRead();
+    KConfigCommon::instance()->setScreen(false);
+    QCOMPARE(m_ctl->getHook(), hook);
+    QVERIFY(m_messages->isEmpty() || m_messages->last().at(1).toString() != QStringLiteral("No device can be switched"));
+    // Started once: a second read (the mouse coming back) starts nothing more.
+    QSignalSpy starts(m_ctl.get(), &FSwitchFunction::sigHookMove);
+    KConfigCommon::instance()->setScreen(saved);
+    m_lists->clear();
+    m_ctl->onDeviceSwitch(0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_lists->isEmpty(), 5000);
+    KConfigCommon::instance()->setScreen(false);
+    QCOMPARE(starts.count(), 0);
 }
 
 void FSwitchFunctionTest::swapWritesTheMatrix()
