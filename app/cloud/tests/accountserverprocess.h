@@ -7,11 +7,22 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 // The reference account service (zb310a-account-server) as a child process on
 // 127.0.0.1 and a free port, with its database and mail outbox in a
 // temporary folder.
 class AccountServerProcess
 {
+    // A test that dies (an abort, a time-out) takes the service with it: an
+    // orphaned service would keep the test's output open and CTest waiting.
+    class ChildProcess : public QProcess
+    {
+    protected:
+        void setupChildProcess() override { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
+    };
+
 public:
     ~AccountServerProcess()
     {
@@ -66,6 +77,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
+    ChildProcess m_process;
     QString m_baseUrl;
 };

@@ -168,9 +168,15 @@ bool Computer::start()
     QFile::setPermissions(home_.path() + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // Xvfb writes its display number to standard output once it accepts clients.
+    // It gets a /tmp of its own ("ip netns exec" has already given it a mount
+    // namespace of its own): its clients in this namespace reach it through
+    // the abstract socket, which belongs to the network namespace, and it
+    // never sees, or replaces, the socket files and lock files of the
+    // servers of other tests that happen to have the same display number.
     xserver_ = std::make_unique<QProcess>();
-    xserver_->start(QStringLiteral("ip"), {"netns", "exec", netns_, "Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24",
-                                           "-nolisten", "tcp", "+extension", "RANDR"});
+    xserver_->start(QStringLiteral("ip"),
+                    {"netns", "exec", netns_, "sh", "-c", "mount -t tmpfs -o mode=1777 zb310a-x11 /tmp && exec Xvfb \"$@\"",
+                     "Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "+extension", "RANDR"});
     QByteArray output;
     const bool ready = QTest::qWaitFor([&]() {
         output += xserver_->readAllStandardOutput();
